@@ -1,0 +1,29 @@
+# The two commands a user needs: `make run` and `make test`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	@sh tools/install-deps.sh
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_TESTS=OFF -DZINTU_BENCH=OFF >/dev/null
+	cmake --build build -j $(JOBS) --target zintu
+
+run: build
+	cd data && ../build/zintu -DEMO.LIS
+
+test: deps
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON >/dev/null
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/perf -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF >/dev/null
+	cmake --build build/perf -j $(JOBS)
+	@for b in build/perf/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf build

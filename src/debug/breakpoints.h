@@ -1,0 +1,7 @@
+#pragma once
+
+namespace zintu {
+
+void list_breakpoints();
+
+} // namespace zintu

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace zintu {
+
+void help_menu();
+
+} // namespace zintu

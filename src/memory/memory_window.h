@@ -1,0 +1,7 @@
+#pragma once
+
+namespace zintu {
+
+void ask_dump_address();
+
+} // namespace zintu

@@ -1,0 +1,32 @@
+#pragma once
+// The PC as the debugger reaches it: byte-wide I/O ports, physical memory and the
+// program's own conventional memory. The simulated PC implements it; a backend for a
+// real card could too.
+#include <cstdint>
+
+namespace zintu {
+
+class Bus {
+public:
+    virtual ~Bus() = default;
+
+    virtual uint8_t port_read(uint16_t port) = 0;
+    virtual void port_write(uint16_t port, uint8_t value) = 0;
+    // Physical addresses are 32 bits wide; nothing answers above the first MiB.
+    virtual uint8_t mem_read(uint32_t physical) = 0;
+    virtual void mem_write(uint32_t physical, uint8_t value) = 0;
+
+    // Time handed to the hardware: each access, each busy-loop pass, each key poll and
+    // the real time spent waiting for a key, in units of one busy-loop pass.
+    virtual void advance(uint32_t units) = 0;
+
+    // The program's own memory at a fixed physical address, as a far pointer reaches
+    // it (text video memory, the script image, the table area): `size` bytes at
+    // `physical`, or null when that range is not plain memory.
+    virtual uint8_t* memory_block(uint32_t physical, uint32_t size) = 0;
+};
+
+void install_bus(Bus* bus);
+Bus& bus();
+
+} // namespace zintu

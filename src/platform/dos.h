@@ -1,0 +1,53 @@
+#pragma once
+// The DOS services the debugger uses, on Linux: text files whose lines end in CR LF or
+// LF, file names found whatever their letter case, the time of day in ctime form.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace zintu {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { if (f != nullptr) std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The name as it stands on disk: the exact name when it exists, else the first entry of
+// its folder whose name equals the last path component in any letter case, else the
+// name unchanged.
+std::string find_file_name(const std::string& name);
+
+// Opens an existing file for reading (binary: line ends are handled by read_text_line);
+// null when it cannot be opened or is no regular file.
+FileHandle open_for_reading(const std::string& name);
+
+// Reads a line as the C library's fgets does, at most size - 1 characters up to and
+// including the newline, with a CR LF line end read as one newline. Returns false at
+// end of file when nothing was read.
+bool read_text_line(char* buffer, int size, std::FILE* file);
+
+// Writes a whole file safely: the text goes to a new file beside it, which replaces the
+// old one only once everything is written and flushed. An existing file of the name is
+// never damaged by a failed write.
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const std::string& name);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    bool is_open() const { return file_ != nullptr; }
+    std::FILE* file() { return file_; }
+    // Flushes, closes and renames over the final name; false when anything failed.
+    bool commit();
+
+private:
+    std::string name_;
+    std::string temp_name_;
+    std::FILE* file_ = nullptr;
+};
+
+// The current local time as ctime gives it, "Www Mmm dd hh:mm:ss yyyy\n".
+std::string ctime_text();
+
+} // namespace zintu

@@ -1,0 +1,50 @@
+#include "platform/hardware.h"
+
+#include <cstdlib>
+
+#include "platform/bus.h"
+
+namespace zintu {
+
+namespace {
+Bus* installed_bus = nullptr;
+// A bus access takes about as long as a few passes of an empty loop.
+constexpr uint32_t access_cost = 4;
+
+uint32_t physical(uint16_t segment, uint16_t offset) {
+    return uint32_t(segment) * 16u + offset;
+}
+} // namespace
+
+void install_bus(Bus* bus) { installed_bus = bus; }
+
+Bus& bus() {
+    if (installed_bus == nullptr) std::abort();  // start-up installs the machine first
+    return *installed_bus;
+}
+
+uint8_t port_read_byte(uint16_t port) {
+    uint8_t value = bus().port_read(port);
+    bus().advance(access_cost);
+    return value;
+}
+
+void port_write_byte(uint16_t port, uint8_t value) {
+    bus().port_write(port, value);
+    bus().advance(access_cost);
+}
+
+uint8_t mem_read_byte(uint16_t segment, uint16_t offset) {
+    uint8_t value = bus().mem_read(physical(segment, offset));
+    bus().advance(access_cost);
+    return value;
+}
+
+void mem_write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+    bus().mem_write(physical(segment, offset), value);
+    bus().advance(access_cost);
+}
+
+void spend_loop_passes(uint32_t passes) { bus().advance(passes); }
+
+} // namespace zintu

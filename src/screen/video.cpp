@@ -1,0 +1,90 @@
+#include "screen/video.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/bus.h"
+#include "platform/hardware.h"
+
+namespace zintu {
+
+namespace {
+
+struct VideoState {
+    HardwareCursor cursor;
+    std::chrono::steady_clock::time_point last_shown{};
+};
+VideoState video;
+
+// One millisecond of waiting is worth this many busy-loop passes of simulated time.
+constexpr uint32_t passes_per_ms = 1000;
+// A keyboard test through DOS costs about as much as a short loop.
+constexpr uint32_t passes_per_key_test = 50;
+constexpr int wait_slice_ms = 20;
+constexpr auto show_interval = std::chrono::milliseconds(30);
+
+void show_now() {
+    console().show(video_cells(), video.cursor);
+    video.last_shown = std::chrono::steady_clock::now();
+}
+
+} // namespace
+
+uint8_t* video_cells() { return bus().memory_block(video_memory_address, screen_bytes); }
+
+void set_cursor(int, int row, int col) {
+    video.cursor.row = std::clamp(row, 0, screen_rows);
+    video.cursor.col = std::clamp(col, 0, screen_cols);
+}
+
+CursorPosition get_cursor(int) { return {video.cursor.row, video.cursor.col}; }
+
+void hide_cursor() { set_cursor(0, screen_rows, screen_cols); }
+
+void set_cursor_shape(int, int start_line, int end_line) {
+    video.cursor.start_line = start_line;
+    video.cursor.end_line = end_line;
+}
+
+void write_cells(int, uint8_t character, uint8_t attribute, int count) {
+    int first = video.cursor.row * screen_cols + video.cursor.col;
+    int last = std::min(first + count, screen_rows * screen_cols);
+    uint8_t* cells = video_cells();
+    for (int i = first; i < last; ++i) {
+        cells[i * 2] = character;
+        cells[i * 2 + 1] = attribute;
+    }
+}
+
+void beep() { console().bell(); }
+
+uint16_t read_key() {
+    while (!console().key_ready()) {
+        show_now();
+        int waited = console().wait_input(wait_slice_ms);
+        spend_loop_passes(uint32_t(std::max(waited, 0)) * passes_per_ms);
+    }
+    return console().take_key();
+}
+
+int key_waiting() {
+    spend_loop_passes(passes_per_key_test);
+    if (std::chrono::steady_clock::now() - video.last_shown >= show_interval) show_now();
+    return console().key_ready() ? 1 : 0;
+}
+
+void flush_keys() {
+    while (console().key_ready()) console().take_key();
+}
+
+void sleep_one_second() {
+    show_now();
+    console().sleep_second();
+    spend_loop_passes(1000 * passes_per_ms);
+}
+
+void refresh_screen() { show_now(); }
+
+void reset_video_state() { video = VideoState{}; }
+
+} // namespace zintu

@@ -1,0 +1,144 @@
+#include "shell/input_field.h"
+
+#include <cstring>
+#include <string>
+
+#include "screen/video.h"
+
+namespace zintu {
+
+namespace {
+
+constexpr uint16_t key_f1 = 0x3B00;
+
+bool editable(char t) { return t == 't' || t == 'T'; }
+
+struct Field {
+    WindowHandle w;
+    int row;
+    int col;  // where the field starts in the window
+    const char* templ;
+    int length;
+    char fill;
+    uint8_t attr;
+    std::string mask;
+    std::string work;
+
+    void put(int p, char c) {
+        work[size_t(p)] = c;
+        wn_putca(w, row, col + p, uint8_t(c), attr);
+    }
+
+    // The nearest position before p where the mask has the fill character, or -1.
+    int editable_before(int p) const {
+        for (int q = p - 1; q >= 0; --q)
+            if (mask[size_t(q)] == fill) return q;
+        return -1;
+    }
+
+    void type(int p, char c) {
+        for (int q = p + 1; q < length && templ[q] == 't'; ++q) put(q, ' ');
+        put(p, c);
+    }
+};
+
+void lower_half_cursor() { set_cursor_shape(1, 4, 7); }
+
+void refuse_key() {
+    beep();
+    flush_keys();
+}
+
+} // namespace
+
+int input_field(WindowHandle w, int row, int col, const char* prompt, const char* templ, char fill, int attr,
+                char* buffer, const char* help) {
+    if (!wn_activate(w)) return 0;
+    bool saved_sync = w->sync;
+    CursorPosition saved_cursor = get_cursor(w->page);
+    wn_sync(w, 1);
+
+    Field f{w, row, col + int(std::strlen(prompt)), templ, int(std::strlen(templ)), fill, uint8_t(attr), {}, {}};
+    f.mask = templ;
+    for (char& c : f.mask)
+        if (editable(c)) c = fill;
+    wn_putsa(w, row, col, prompt, w->attr);
+    wn_putsa(w, row, f.col, f.mask.c_str(), attr);
+    f.work = f.mask;
+    if (buffer[0] != '\0') {
+        size_t given = std::strlen(buffer);
+        for (int p = 0; p < f.length; ++p) {
+            if (!editable(templ[p]) || size_t(p) >= given) continue;  // a short value leaves the rest empty
+            f.work[size_t(p)] = buffer[p] == ' ' ? fill : buffer[p];
+        }
+        wn_putsa(w, row, f.col, f.work.c_str(), attr);
+    }
+
+    int p = 0;
+    lower_half_cursor();
+    int result;
+    for (;;) {
+        while (p < f.length && f.mask[size_t(p)] != fill) ++p;
+        bool past_end = p >= f.length;
+        wn_locate(w, row, f.col + (past_end ? p - 1 : p));
+        uint16_t k = read_key();
+        char c = char(char_of(k));
+        bool del = false;
+        if (k == key_f1) {
+            wn_helpline(help);
+            continue;
+        }
+        if (k == key::right && !past_end) {
+            ++p;
+            continue;
+        }
+        if (k == key::home) {
+            p = 0;
+            lower_half_cursor();
+            continue;
+        }
+        if (k == key::end) {
+            p = f.length - 1;
+            continue;
+        }
+        if (k == key::del) {
+            c = ' ';
+            del = true;
+        }
+        if (c == 13 || c == 27) {
+            result = c;
+            break;
+        }
+        if (c == 8 || k == key::left) {
+            int q = p == 0 ? -1 : f.editable_before(p);
+            if (q >= 0) {
+                p = q;
+                if (c == 8) f.put(q, fill);
+            }
+            continue;
+        }
+        if (past_end && c != 0) {
+            set_cursor_shape(1, 0, 4);
+            refuse_key();
+            continue;
+        }
+        lower_half_cursor();
+        if (c == 0) continue;
+        if (editable(templ[p]) && c >= 0x20 && c <= 0x7E) {
+            f.type(p, c);
+            if (!del) ++p;
+        } else {
+            refuse_key();
+        }
+    }
+
+    for (char& ch : f.work)
+        if (ch == fill) ch = ' ';
+    std::memcpy(buffer, f.work.c_str(), f.work.size() + 1);
+    w->sync = saved_sync;
+    set_cursor(w->page, saved_cursor.row, saved_cursor.col);
+    set_cursor_shape(1, 6, 7);
+    return result;
+}
+
+} // namespace zintu

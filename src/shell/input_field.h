@@ -1,0 +1,16 @@
+#pragma once
+// A one-line prompt with an edit field shaped by a template: t and T are editable
+// positions (typing clears the run of t after the cursor), anything else is literal.
+#include "screen/window.h"
+
+namespace zintu {
+
+constexpr int input_enter = 13;
+constexpr int input_escape = 27;
+
+// Returns 13 for Enter, 27 for Esc (the buffer holds the edited text either way, fill
+// characters turned into blanks), 0 when the window could not come to the top.
+int input_field(WindowHandle window, int row, int col, const char* prompt, const char* templ, char fill,
+                int attr, char* buffer, const char* help);
+
+} // namespace zintu

@@ -1,0 +1,112 @@
+#include "sim/machine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zintu::sim {
+
+namespace {
+
+bool read_number(const char* name, long low, long high, long& out) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 0);
+    if (*end != '\0' || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// A small ROM: the reset jump, a date and the model byte where a PC BIOS keeps them,
+// and a signature; the rest is empty ROM space.
+void fill_bios(std::vector<uint8_t>& memory) {
+    std::memset(&memory[Machine::bios_start], 0xFF, Machine::memory_size - Machine::bios_start);
+    const char signature[] = "ZINTU SIMULATED PC BIOS";
+    std::memcpy(&memory[0xFE000], signature, sizeof signature - 1);
+    const uint8_t reset_jump[] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0};  // jmp far F000:E05B
+    std::memcpy(&memory[0xFFFF0], reset_jump, sizeof reset_jump);
+    const char date[] = "12/22/26";
+    std::memcpy(&memory[0xFFFF5], date, sizeof date - 1);
+    memory[0xFFFFE] = 0xFC;  // AT class machine
+}
+
+// Text video memory as DOS leaves it: blanks in light grey on black.
+void clear_video(std::vector<uint8_t>& memory) {
+    for (uint32_t a = Machine::video_start; a < Machine::video_end; a += 2) {
+        memory[a] = ' ';
+        memory[a + 1] = 0x07;
+    }
+}
+
+} // namespace
+
+MachineSettings settings_from_environment() {
+    MachineSettings settings;
+    long value = 0;
+    if (read_number("ZINTU_CARD_SEGMENT", 0, 0xFFFF, value)) settings.card_segment = uint16_t(value);
+    if (read_number("ZINTU_CARD_PORT", 0, 0xFFC0, value)) settings.card_port = uint16_t(value);
+    if (read_number("ZINTU_CARD_DMA", 5, 7, value)) settings.card_dma_channel = int(value);
+    if (const char* image = std::getenv("ZINTU_DISK_IMAGE")) settings.disk_image = image;
+    return settings;
+}
+
+Machine::Machine(MachineSettings settings)
+    : settings_(std::move(settings)), memory_(memory_size, 0xFF) {
+    std::memset(memory_.data(), 0, ram_end);
+    clear_video(memory_);
+    fill_bios(memory_);
+    siop_ = std::make_unique<Siop>(*this, dma_, settings_.card_dma_channel);
+}
+
+bool Machine::in_register_block(uint32_t physical) const {
+    uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
+    return physical >= start && physical < start + register_block_size;
+}
+
+bool Machine::in_card_ports(uint16_t port) const {
+    return port >= settings_.card_port && port < settings_.card_port + register_block_size;
+}
+
+uint8_t Machine::port_read(uint16_t port) {
+    if (in_card_ports(port)) return siop_->read(uint8_t(port - settings_.card_port));
+    if (DmaController::answers(port)) return dma_.read(port);
+    return 0xFF;
+}
+
+void Machine::port_write(uint16_t port, uint8_t value) {
+    if (in_card_ports(port)) siop_->write(uint8_t(port - settings_.card_port), value);
+    else if (DmaController::answers(port)) dma_.write(port, value);
+}
+
+uint8_t Machine::mem_read(uint32_t physical) {
+    if (in_register_block(physical)) {
+        uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
+        return siop_->read(uint8_t(physical - start));
+    }
+    if (physical >= memory_size) return 0xFF;
+    return memory_[physical];
+}
+
+void Machine::mem_write(uint32_t physical, uint8_t value) {
+    if (in_register_block(physical)) {
+        uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
+        siop_->write(uint8_t(physical - start), value);
+        return;
+    }
+    bool writable = physical < ram_end || (physical >= video_start && physical < video_end);
+    if (writable) memory_[physical] = value;
+}
+
+void Machine::advance(uint32_t units) {
+    now_ += units;
+    siop_->advance(units);
+}
+
+uint8_t* Machine::memory_block(uint32_t physical, uint32_t size) {
+    uint64_t end = uint64_t(physical) + size;
+    bool in_ram = end <= ram_end;
+    bool in_video = physical >= video_start && end <= video_end;
+    return in_ram || in_video ? &memory_[physical] : nullptr;
+}
+
+} // namespace zintu::sim

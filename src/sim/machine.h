@@ -1,0 +1,63 @@
+#pragma once
+// The simulated PC: 1 MiB of physical address space with RAM below 0xA0000, text video
+// memory at 0xB8000, a read-only BIOS area at 0xF0000, the SIOP card's register block
+// in its memory window and in I/O space, and the second DMA controller. Everything
+// else reads 0xFF and ignores writes, as a bus with nothing on it does.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bus.h"
+#include "sim/dma_controller.h"
+#include "sim/siop.h"
+
+namespace zintu::sim {
+
+struct MachineSettings {
+    uint16_t card_segment = 0xD800;  // the card's memory window; registers at +0x7E00
+    uint16_t card_port = 0x300;      // the card's I/O base
+    int card_dma_channel = 5;        // the channel the card masters the bus through
+    std::string disk_image;          // file behind the simulated disk; empty: in memory
+};
+
+// Settings from the environment (ZINTU_CARD_SEGMENT, ZINTU_CARD_PORT, ZINTU_CARD_DMA,
+// ZINTU_DISK_IMAGE); unset or unreadable values keep their defaults.
+MachineSettings settings_from_environment();
+
+class Machine final : public Bus {
+public:
+    static constexpr uint32_t memory_size = 0x100000;
+    static constexpr uint32_t ram_end = 0xA0000;
+    static constexpr uint32_t video_start = 0xB8000;
+    static constexpr uint32_t video_end = 0xC0000;
+    static constexpr uint32_t bios_start = 0xF0000;
+    static constexpr uint32_t register_block_offset = 0x7E00;
+    static constexpr uint32_t register_block_size = 0x40;
+
+    explicit Machine(MachineSettings settings = {});
+
+    uint8_t port_read(uint16_t port) override;
+    void port_write(uint16_t port, uint8_t value) override;
+    uint8_t mem_read(uint32_t physical) override;
+    void mem_write(uint32_t physical, uint8_t value) override;
+    void advance(uint32_t units) override;
+    uint8_t* memory_block(uint32_t physical, uint32_t size) override;
+
+    const MachineSettings& settings() const { return settings_; }
+    DmaController& dma() { return dma_; }
+    Siop& siop() { return *siop_; }
+    uint64_t now() const { return now_; }
+
+private:
+    bool in_register_block(uint32_t physical) const;
+    bool in_card_ports(uint16_t port) const;
+
+    MachineSettings settings_;
+    std::vector<uint8_t> memory_;
+    DmaController dma_;
+    std::unique_ptr<Siop> siop_;
+    uint64_t now_ = 0;
+};
+
+} // namespace zintu::sim

@@ -1,0 +1,92 @@
+#include "support/harness.h"
+
+#include <cctype>
+
+#include "platform/bus.h"
+#include "platform/console.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "shell/program.h"
+
+namespace zintu::test {
+
+Harness::Harness(sim::MachineSettings settings) : machine_(std::make_unique<sim::Machine>(std::move(settings))) {
+    install_bus(machine_.get());
+    install_console(&console_);
+    reset_program_state();
+}
+
+Harness::~Harness() {
+    reset_program_state();
+    install_console(nullptr);
+    install_bus(nullptr);
+}
+
+Harness& Harness::press(std::initializer_list<uint16_t> keys) {
+    for (uint16_t k : keys) console_.press(k);
+    return *this;
+}
+
+Harness& Harness::type(const std::string& text) {
+    for (char c : text) console_.press(key_word_for_char(uint8_t(c)));
+    return *this;
+}
+
+Harness& Harness::then(std::function<void()> check) {
+    console_.then(std::move(check));
+    return *this;
+}
+
+RunResult Harness::run(std::vector<std::string> args) {
+    args.insert(args.begin(), "zintu");
+    RunResult result;
+    try {
+        result.status = program_main(args);
+    } catch (const ScriptFinished&) {
+        result.out_of_keys = true;
+    } catch (const ProgramExit& e) {
+        result.status = e.status;
+    }
+    return result;
+}
+
+void Harness::start_screen() { wn_init(); }
+
+uint8_t Harness::char_at(int row, int col) const {
+    return machine_->memory_block(video_memory_address, screen_bytes)[(row * 80 + col) * 2];
+}
+
+uint8_t Harness::attr_at(int row, int col) const {
+    return machine_->memory_block(video_memory_address, screen_bytes)[(row * 80 + col) * 2 + 1];
+}
+
+std::string Harness::text(int row, int col, int len) const {
+    std::string s;
+    for (int c = col; c < col + len && c < 80; ++c) s += char(char_at(row, c));
+    return s;
+}
+
+bool Harness::attr_span(int row, int col, int len, uint8_t attr) const {
+    for (int c = col; c < col + len; ++c)
+        if (attr_at(row, c) != attr) return false;
+    return true;
+}
+
+std::string Harness::screen_dump() const {
+    std::string s;
+    for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            uint8_t ch = char_at(r, c);
+            s += ch >= 0x20 && ch < 0x7F ? char(ch) : ch == 176 ? ':' : ch >= 0xB3 && ch <= 0xDA ? '#' : '?';
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+uint16_t letter_key(char letter) { return key_word_for_char(uint8_t(std::tolower(letter))); }
+uint16_t shift_key(char letter) { return key_word_for_char(uint8_t(std::toupper(letter))); }
+uint16_t ctrl_key(char letter) { return key_word_for_char(uint8_t(std::tolower(letter) - 'a' + 1)); }
+uint16_t alt_key(char letter) { return alt_key_word(uint8_t(std::tolower(letter))); }
+
+} // namespace zintu::test

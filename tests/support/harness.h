@@ -1,0 +1,62 @@
+#pragma once
+// Runs the whole program on a fresh simulated PC with keys from a script, and reads
+// back the 80x25 cells it left in video memory.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/scripted_console.h"
+#include "sim/machine.h"
+
+namespace zintu::test {
+
+struct RunResult {
+    int status = 0;
+    bool out_of_keys = false;  // the program was still waiting for a key
+};
+
+class Harness {
+public:
+    explicit Harness(sim::MachineSettings settings = {});
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // Queues keys: key words, or text typed key by key (see type()).
+    Harness& press(std::initializer_list<uint16_t> keys);
+    Harness& press(uint16_t key) { return press({key}); }
+    Harness& type(const std::string& text);
+    Harness& then(std::function<void()> check);
+
+    // Runs the program with these arguments (the program name is added) until it ends
+    // or waits for a key the script does not have.
+    RunResult run(std::vector<std::string> args = {});
+    // Starts the screen services alone, for tests of a single dialog.
+    void start_screen();
+
+    uint8_t char_at(int row, int col) const;
+    uint8_t attr_at(int row, int col) const;
+    // The characters of a row from col, len cells long.
+    std::string text(int row, int col = 0, int len = 80) const;
+    // True when every cell of the span has this attribute.
+    bool attr_span(int row, int col, int len, uint8_t attr) const;
+    std::string screen_dump() const;  // the whole screen as text, for failure messages
+
+    sim::Machine& machine() { return *machine_; }
+    ScriptedConsole& console() { return console_; }
+
+private:
+    std::unique_ptr<sim::Machine> machine_;
+    ScriptedConsole console_;
+};
+
+// Key words of letters with Shift, Ctrl and Alt.
+uint16_t shift_key(char letter);
+uint16_t ctrl_key(char letter);
+uint16_t alt_key(char letter);
+uint16_t letter_key(char letter);
+
+} // namespace zintu::test
