@@ -46,6 +46,8 @@ void set_cursor_shape(int, int start_line, int end_line) {
     video.cursor.end_line = end_line;
 }
 
+const HardwareCursor& hardware_cursor() { return video.cursor; }
+
 void write_cells(int, uint8_t character, uint8_t attribute, int count) {
     int first = video.cursor.row * screen_cols + video.cursor.col;
     int last = std::min(first + count, screen_rows * screen_cols);

@@ -25,6 +25,7 @@ void set_cursor(int page, int row, int col);
 CursorPosition get_cursor(int page);
 void hide_cursor();  // parks the cursor at row 25, column 80
 void set_cursor_shape(int mode, int start_line, int end_line);
+const HardwareCursor& hardware_cursor();
 
 // Writes count cells of one character and attribute from the cursor, which stays.
 void write_cells(int page, uint8_t character, uint8_t attribute, int count);

@@ -32,6 +32,11 @@ Harness& Harness::type(const std::string& text) {
     return *this;
 }
 
+Harness& Harness::later(uint16_t key) {
+    console_.press(key, 1);
+    return *this;
+}
+
 Harness& Harness::then(std::function<void()> check) {
     console_.then(std::move(check));
     return *this;

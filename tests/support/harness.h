@@ -29,6 +29,9 @@ public:
     Harness& press(std::initializer_list<uint16_t> keys);
     Harness& press(uint16_t key) { return press({key}); }
     Harness& type(const std::string& text);
+    // A key pressed only after the program has looked at the keyboard once more, so
+    // that it is not among the typed-ahead keys a refused key throws away.
+    Harness& later(uint16_t key);
     Harness& then(std::function<void()> check);
 
     // Runs the program with these arguments (the program name is added) until it ends
