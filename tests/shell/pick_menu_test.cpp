@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, GridWrap, ::testing::Values(
     GridMove{"right_from_last_column_goes_to_first_column", 40, {key::down, key::left, key::right}, 2},
     GridMove{"left_skips_a_too_short_last_column", 37, {key::up, key::up, key::left}, 31},
     GridMove{"left_into_a_short_last_column_that_has_the_row", 37, {key::down, key::left}, 34},
-    GridMove{"right_from_a_short_column_wraps_by_row", 37, {key::right, key::right, key::right, key::right, key::right}, 2}),
+    GridMove{"right_past_a_short_last_column_wraps_to_the_first", 37,
+             {key::down, key::down, key::down, key::down, key::down, key::down, key::right, key::right, key::right,
+              key::right}, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PickMenu, EscClosesAMode1MenuAndTheNextCallStartsOnTheFirstItem) {
