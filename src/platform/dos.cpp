@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/console.h"
+
 namespace zintu {
 
 namespace {
@@ -103,6 +105,8 @@ bool SafeFileWriter::commit() {
     if (!ok) ::unlink(temp_name_.c_str());
     return ok;
 }
+
+int dos_system(const char* command) { return console().run_shell(command); }
 
 std::string ctime_text() {
     std::time_t now = std::time(nullptr);

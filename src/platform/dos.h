@@ -47,6 +47,10 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// Runs a command interpreter as the C library's system does, with the terminal given
+// back to normal mode for its duration; the interpreter is the user's $SHELL.
+int dos_system(const char* command);
+
 // The current local time as ctime gives it, "Www Mmm dd hh:mm:ss yyyy\n".
 std::string ctime_text();
 

@@ -8,6 +8,7 @@
 #include "help/help_viewer.h"
 #include "listing/loader.h"
 #include "memory/memory_window.h"
+#include "platform/dos.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -178,7 +179,7 @@ void dos_shell() {
     wn_color(w, text, text);
     wn_printf(w, " DOS Shell\n> > > > >>> Enter \"Exit\" to return\n\n");
     refresh_screen();
-    console().run_shell("command.com");
+    dos_system("command.com");
     wn_close(w);
 }
 
