@@ -1,0 +1,115 @@
+#include "listing/image.h"
+
+#include <cstring>
+
+namespace zintu {
+
+namespace {
+
+constexpr uint32_t image_size = 0x10000;
+
+uint8_t* image_bytes(uint32_t offset, uint32_t count) {
+    if (offset + uint64_t(count) > image_size) return nullptr;
+    return far_bytes(FarPtr{script_image_segment, uint16_t(offset)}, count);
+}
+
+uint8_t* table_bytes(uint32_t offset, uint32_t count) {
+    if (offset + uint64_t(count) > table_area_size) return nullptr;
+    return far_bytes(FarPtr{table_area_segment, uint16_t(offset)}, count);
+}
+
+// Room for count bytes at emit_ptr below the lowest text, in 32 bits.
+bool fits(uint32_t count) { return uint64_t(listing.emit_ptr.offset) + count <= lowest_text_offset(); }
+
+void put_word(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+uint16_t lowest_text_offset() { return listing.line_text[listing.line_count].offset; }
+
+void end_load(LoadEnd reason) {
+    if (listing.load_end == LoadEnd::reading) listing.load_end = reason;
+}
+
+bool move_emit_to(uint32_t offset) {
+    if (offset > lowest_text_offset()) {
+        end_load(LoadEnd::memory_limit);
+        return false;
+    }
+    listing.emit_ptr.offset = uint16_t(offset);
+    return true;
+}
+
+bool align_emit() { return move_emit_to((uint32_t(listing.emit_ptr.offset) & ~3u) + 4); }
+
+bool emit_bytes(const uint8_t* bytes, uint32_t count) {
+    uint8_t* at = fits(count) ? image_bytes(listing.emit_ptr.offset, count) : nullptr;
+    if (at == nullptr) {
+        end_load(LoadEnd::memory_limit);
+        return false;
+    }
+    std::memcpy(at, bytes, count);
+    listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + count);
+    return true;
+}
+
+bool emit_byte(uint8_t value) { return emit_bytes(&value, 1); }
+
+bool emit_repeated(uint8_t value, uint32_t count) {
+    uint8_t* at = fits(count) ? image_bytes(listing.emit_ptr.offset, count) : nullptr;
+    if (at == nullptr) {
+        end_load(LoadEnd::memory_limit);
+        return false;
+    }
+    std::memset(at, value, count);
+    listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + count);
+    return true;
+}
+
+bool emit_word(uint32_t value) {
+    uint8_t bytes[4];
+    put_word(bytes, value);
+    return emit_bytes(bytes, 4);
+}
+
+bool store_text(const char* text, uint32_t length, FarPtr& stored_at) {
+    uint32_t size = length + 1;
+    uint32_t top = lowest_text_offset();
+    if (size > top || top - size < listing.emit_ptr.offset) return false;
+    uint8_t* at = image_bytes(top - size, size);
+    if (at == nullptr) return false;
+    std::memcpy(at, text, length);
+    at[length] = 0;
+    stored_at = FarPtr{script_image_segment, uint16_t(top - size)};
+    return true;
+}
+
+const char* stored_text(uint16_t n) {
+    uint32_t low = listing.line_text[n].offset;
+    uint32_t high = listing.line_text[n - 1].offset;
+    const uint8_t* at = high > low ? image_bytes(low, high - low) : nullptr;
+    return at != nullptr ? reinterpret_cast<const char*>(at) : "";
+}
+
+uint32_t word_before(FarPtr p) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t offset = uint16_t(p.offset - 4 + i);
+        const uint8_t* byte = nullptr;
+        if (p.segment == script_image_segment) byte = image_bytes(offset, 1);
+        else if (p.segment == table_area_segment) byte = table_bytes(offset, 1);
+        value |= uint32_t(byte != nullptr ? *byte : 0) << (8 * i);
+    }
+    return value;
+}
+
+bool write_table_word(uint16_t offset, uint32_t value) {
+    uint8_t* at = table_bytes(offset, 4);
+    if (at == nullptr) return false;
+    put_word(at, value);
+    return true;
+}
+
+} // namespace zintu

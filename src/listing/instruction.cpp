@@ -1,0 +1,174 @@
+#include "listing/instruction.h"
+
+#include <string>
+
+#include "listing/image.h"
+#include "listing/line_layout.h"
+
+namespace zintu {
+
+namespace {
+
+constexpr uint32_t relative_jump_bit = 0x00800000;  // jumps and calls: target relative to DSP
+constexpr uint32_t io_no_alternative_mask = 0x06000000;  // I/O: relative or table-indirect
+constexpr int instruction_bytes = 8;
+constexpr int memory_move_bytes = 12;
+
+// Eight hexadecimal digits (either case) from text; false when any is missing.
+bool read_word(const char* text, uint32_t& word) {
+    uint32_t value = 0;
+    for (int i = 0; i < word_digits; ++i) {
+        int d = hex_digit(text[i]);  // stops at the terminator: nothing past it is read
+        if (d < 0) return false;
+        value = value << 4 | uint32_t(d);
+    }
+    word = value;
+    return true;
+}
+
+// The word after the previous one and its separating column, unless the text ends there.
+bool read_next_word(const char* previous, uint32_t& word) {
+    return previous[word_digits] != '\0' && read_word(previous + word_digits + 1, word);
+}
+
+void put_word(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+bool ends_declared_name(char c) { return c == '=' || c == ' ' || c == '\t'; }
+
+bool ends_operand(char c) {
+    return c == ',' || c == ' ' || c == '\t' || c == '+' || c == '-' || c == ';' || c == '\n' || c == '\0';
+}
+
+// The operand after k commas of line n's text, past blanks, tabs and PTR prefixes.
+const char* operand_text(uint16_t n, int k) {
+    const char* p = stored_text(n);
+    for (int i = 0; i < k; ++i) {
+        while (*p != '\0' && *p != ',') ++p;
+        if (*p == ',') ++p;
+    }
+    p = skip_blanks_and_tabs(p);
+    while ((p[0] == 'P' || p[0] == 'p') && (p[1] == 'T' || p[1] == 't') && (p[2] == 'R' || p[2] == 'r') &&
+           p[3] == ' ')
+        p = skip_blanks_and_tabs(p + 4);
+    return p;
+}
+
+// The name that line i declares: its text past leading blanks and tabs, past an EXTERN
+// or EXTERNAL keyword for a line with code, past the ABSOLUTE keyword for one without.
+const char* declared_name(uint16_t i, bool absolute) {
+    const char* text = skip_blanks_and_tabs(stored_text(i));
+    const char* after = absolute ? after_keyword(text, "ABSOLUTE") : after_extern_keyword(text);
+    if (after != nullptr) return skip_blanks_and_tabs(after);
+    return absolute ? nullptr : text;
+}
+
+// A run of equal characters, then '=', blank or tab in the declaration and the end of
+// a name in the operand.
+bool names_match(const char* declared, const char* operand) {
+    int j = 0;
+    while (declared[j] != '\0' && declared[j] == operand[j]) ++j;
+    return j > 0 && ends_declared_name(declared[j]) && ends_operand(operand[j]);
+}
+
+using NameMap = std::unordered_map<std::string, std::vector<uint16_t>>;
+
+void index_line(NameMap& map, uint16_t i, const char* name) {
+    if (name == nullptr) return;
+    const char* end = name;
+    while (*end != '\0' && !ends_declared_name(*end)) ++end;
+    if (*end == '\0') return;  // a name that '=', a blank or a tab never follows matches nothing
+    map[std::string(name, end)].push_back(i);
+}
+
+void build_declaration_index() {
+    DeclarationIndex& index = listing.declarations;
+    if (index.built || listing.start_line == 0) return;
+    for (uint16_t i = 1; i < listing.start_line; ++i) {
+        if (!listing.line_code_addr[i].is_null()) index_line(index.with_code, i, declared_name(i, false));
+        else index_line(index.absolute, i, declared_name(i, true));
+    }
+    index.built = true;
+}
+
+// The first declaring line whose name the operand matches, or 0. Only a declaration
+// whose name is a prefix of the operand that ends where a declared name may end can
+// match, so those prefixes are all that need looking up.
+uint16_t find_declaration(const NameMap& map, const char* operand, bool absolute) {
+    uint16_t found = 0;
+    for (int k = 0;; ++k) {
+        char c = operand[k];
+        if (ends_declared_name(c) || ends_operand(c)) {
+            auto entry = map.find(std::string(operand, size_t(k)));
+            if (entry != map.end()) {
+                for (uint16_t i : entry->second) {
+                    if (found != 0 && i >= found) break;
+                    if (names_match(declared_name(i, absolute), operand)) {
+                        found = i;
+                        break;
+                    }
+                }
+            }
+        }
+        if (c == '\0' || ends_declared_name(c)) break;
+    }
+    return found;
+}
+
+} // namespace
+
+bool apply_start_rule(uint16_t n) {
+    if (listing.start_line != 0) return true;
+    listing.start_line = n;
+    return align_emit();
+}
+
+uint32_t relocate_to_start(uint32_t word) {
+    return word + physical_address(listing.line_code_addr[listing.start_line]);
+}
+
+uint32_t resolve_operand(uint32_t word, uint16_t n, int k) {
+    const char* operand = operand_text(n, k);
+    if (*operand >= '0' && *operand <= '9') return word;
+    build_declaration_index();
+    if (uint16_t i = find_declaration(listing.declarations.with_code, operand, false)) {
+        FarPtr declared = listing.line_code_addr[i];
+        return physical_address(declared) + word - word_before(declared);
+    }
+    if (find_declaration(listing.declarations.absolute, operand, true) != 0) return word;
+    return relocate_to_start(word);
+}
+
+void build_instruction(const char* text, uint16_t n) {
+    uint32_t words[3] = {};
+    char kind = text[0];
+    bool memory_move = is_memory_move_class(kind);
+    bool complete = read_word(text, words[0]) && read_next_word(text, words[1]) &&
+                    (!memory_move || read_next_word(text + word_digits + 1, words[2]));
+    if (!complete) {
+        listing.failed_line = n;
+        end_load(LoadEnd::bad_instruction);
+        return;
+    }
+    if (!apply_start_rule(n)) return;
+    listing.line_code_addr[n] = listing.emit_ptr;
+
+    if (kind == '8') {
+        if ((words[0] & relative_jump_bit) == 0) words[1] = relocate_to_start(words[1]);
+    } else if (kind == '0' || kind == '2') {
+        words[1] = resolve_operand(words[1], n, 1);
+    } else if (kind >= '4' && kind <= '7') {
+        if ((words[0] & io_no_alternative_mask) == 0) words[1] = relocate_to_start(words[1]);
+    } else if (memory_move) {
+        words[1] = resolve_operand(words[1], n, 1);
+        words[2] = resolve_operand(words[2], n, 2);
+    }
+
+    uint8_t bytes[memory_move_bytes];
+    int count = memory_move ? memory_move_bytes : instruction_bytes;
+    for (int w = 0; w < count / 4; ++w) put_word(bytes + 4 * w, words[w]);
+    if (!emit_bytes(bytes, uint32_t(count))) listing.line_code_addr[n] = FarPtr{};
+}
+
+} // namespace zintu

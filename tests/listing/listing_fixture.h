@@ -1,0 +1,76 @@
+#pragma once
+// Listings written as strings into a fresh folder, loaded through the real load
+// procedure, and read back from the image, the tables and the load window.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listing/loader.h"
+#include "support/harness.h"
+
+namespace zintu::test {
+
+// Builds listing lines in the compiler's columns, numbering them from 1: line number
+// right-aligned in 0-3, address field at 5, words at 15, 24 (and 33), text at 33 (or 42).
+class Listing {
+public:
+    Listing& code(const std::string& address, const std::string& w1, const std::string& w2, const std::string& source);
+    Listing& move(const std::string& address, const std::string& w1, const std::string& w2, const std::string& w3,
+                  const std::string& source);
+    Listing& data(const std::string& address, const std::string& source);
+    Listing& plain(const std::string& source);  // no address field
+    // A line taken as it is, without number or newline added.
+    Listing& raw(const std::string& line);
+    // A line numbered as the next one, with this text after the number.
+    Listing& numbered(const std::string& rest);
+
+    int lines() const { return count_; }
+    const std::string& text() const { return text_; }
+
+private:
+    Listing& add(const std::string& address, const std::string& w1, const std::string& w2, const std::string& rest);
+    std::string text_;
+    int count_ = 0;
+};
+
+class ListingTest : public ::testing::Test {
+protected:
+    ListingTest();
+    ~ListingTest() override;
+
+    void write_file(const std::string& name, const std::string& content) const;
+    // Writes the listing as T.LIS and loads it into a window like the name dialog's,
+    // with one key for the wait at the end of the load.
+    uint16_t load(const Listing& listing);
+    uint16_t load_text(const std::string& content);
+    uint16_t load_file(const std::string& name);
+
+    // Rows of the load window's inside, as the screen shows them.
+    std::string window_row(int row) const;
+    std::string window_text() const;  // all five rows, joined by '\n', blanks trimmed
+
+public:
+    // The program's memory.
+    static uint8_t image_byte(uint32_t offset);
+    static uint32_t image_word(uint32_t offset);
+    static uint32_t table_word(uint32_t offset);
+    static uint32_t word_at(FarPtr p);
+    static std::string line_text(int n);
+    static uint32_t code_offset(int n);  // offset of line n's code address; checks the segment
+    static uint32_t physical_of_line(int n) { return listing.line_code_addr[n].physical(); }
+    static std::vector<uint8_t> memory(uint32_t physical, uint32_t size);
+    static void fill_memory(uint32_t physical, uint32_t size, uint8_t value);
+
+protected:
+    std::string folder_;
+    std::string previous_folder_;
+    Harness h;
+    WindowHandle window_ = nullptr;
+};
+
+constexpr uint32_t image_physical = uint32_t(script_image_segment) * 16;
+constexpr uint32_t table_physical = uint32_t(table_area_segment) * 16;
+
+} // namespace zintu::test
