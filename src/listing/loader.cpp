@@ -191,24 +191,23 @@ std::string listing_file_name(const std::string& typed) {
 }
 
 void append_end_of_scripts(uint16_t n) {
+    // Its text below the lowest one, then nine bytes of code: the instruction and one
+    // byte more, unaligned. Whatever does not fit fails the load.
+    uint32_t length = uint32_t(std::strlen(end_of_scripts_text));
     FarPtr stored;
-    // Nine bytes of code: the instruction and one byte more, unaligned.
     if (uint32_t(n) >= max_listing_lines ||
-        !store_text(end_of_scripts_text, uint32_t(std::strlen(end_of_scripts_text)), stored)) {
-        end_load(LoadEnd::memory_limit);
-        return;
-    }
-    if (uint32_t(listing.emit_ptr.offset) + end_of_scripts_bytes > stored.offset) {
-        end_load(LoadEnd::memory_limit);
+        uint32_t(listing.emit_ptr.offset) + end_of_scripts_bytes + length + 1 > lowest_text_offset() ||
+        !store_text(end_of_scripts_text, length, stored)) {
+        listing.load_end = LoadEnd::memory_limit;
         return;
     }
     listing.line_count = n;
     listing.line_text[n] = stored;
     listing.line_code_addr[n] = listing.emit_ptr;
-    uint8_t bytes[end_of_scripts_bytes] = {};
+    uint8_t bytes[8];
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < 4; ++i) bytes[4 * w + i] = uint8_t(stop_instruction[w] >> (8 * i));
-    emit_bytes(bytes, 8);
+    emit_bytes(bytes, sizeof bytes);
     listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + 1);
 }
 
