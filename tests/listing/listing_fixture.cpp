@@ -85,7 +85,9 @@ void ListingTest::write_file(const std::string& name, const std::string& content
 }
 
 uint16_t ListingTest::load_file(const std::string& name) {
-    if (window_ == nullptr || !wn_is_open(window_)) window_ = wn_open(page_growing, 2, 1, 76, 5, 0x71, 0x70);
+    // A fresh window each time, like the name dialog's, its cursor after the name line.
+    if (window_ != nullptr && wn_is_open(window_)) wn_close(window_);
+    window_ = wn_open(page_growing, 2, 1, 76, 5, 0x71, 0x70);
     wn_locate(window_, 2, 2);
     h.press(key::enter);
     return load_listing(window_, name.c_str());

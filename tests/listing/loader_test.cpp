@@ -199,7 +199,6 @@ TEST_F(Loader, AMissingFileChangesNothing) {
     code_window.cursor_line = 3;
     code_window.exec_line = 2;
     listing.no_breakpoints_yet = 0;
-    wn_clr(window_);
     EXPECT_EQ(load_file("NOPE.LIS"), 0);
     EXPECT_EQ(window_row(3), "ERROR: Can't find file=NOPE.LIS");
     EXPECT_EQ(window_row(4), "Press key to continue");

@@ -164,7 +164,6 @@ TEST_F(MemoryLimit, TextPoolReachingTheCodeEndsTheLoad) {
 TEST_F(MemoryLimit, ARepeatCountBeyondAnyRoomWritesNothing) {
     for (const char* text : {"d = 70000{1}", "d = -1{1}", "d = 0xFFFFFFFF{2}"}) {
         SetUp();
-        if (window_ != nullptr) wn_clr(window_);
         Listing l;
         l.data("00000000", text);
         EXPECT_EQ(load(l), 0) << text;
