@@ -74,7 +74,7 @@ uint32_t parse_value_part(const char* p, uint16_t n, uint32_t current) {
 
 uint32_t parse_definition(const char* text, uint16_t n) {
     listing.line_code_addr[n] = listing.emit_ptr;
-    uint32_t current = listing.address_field;
+    uint32_t current = address_field_value(listing.current_line);
     const char* p = *text != '\0' ? text + 1 : text;
     for (;; ++p) {
         char c = *p;

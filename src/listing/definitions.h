@@ -7,9 +7,9 @@
 
 namespace zintu {
 
-// Parses a definition from the second character of text on, for line n, whose address
-// field value the loader keeps in listing.address_field. Returns the bytes counted, a
-// repeat count, an identifier word, or 0.
+// Parses a definition from the second character of text on, for line n (the line the
+// loader is handling, listing.current_line). Returns the bytes counted, a repeat count,
+// an identifier word, or 0.
 uint32_t parse_definition(const char* text, uint16_t n);
 
 // The table steps of a line: the entry's data address before the line's definition,

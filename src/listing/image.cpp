@@ -9,13 +9,13 @@ namespace {
 constexpr uint32_t image_size = 0x10000;
 
 uint8_t* image_bytes(uint32_t offset, uint32_t count) {
-    if (offset + uint64_t(count) > image_size) return nullptr;
-    return far_bytes(FarPtr{script_image_segment, uint16_t(offset)}, count);
+    if (listing.image_memory == nullptr || offset + uint64_t(count) > image_size) return nullptr;
+    return listing.image_memory + offset;
 }
 
 uint8_t* table_bytes(uint32_t offset, uint32_t count) {
-    if (offset + uint64_t(count) > table_area_size) return nullptr;
-    return far_bytes(FarPtr{table_area_segment, uint16_t(offset)}, count);
+    if (listing.table_memory == nullptr || offset + uint64_t(count) > table_area_size) return nullptr;
+    return listing.table_memory + offset;
 }
 
 // Room for count bytes at emit_ptr below the lowest text, in 32 bits.
@@ -26,6 +26,11 @@ void put_word(uint8_t* at, uint32_t value) {
 }
 
 } // namespace
+
+void attach_memory() {
+    listing.image_memory = far_bytes(FarPtr{script_image_segment, 0}, image_size);
+    listing.table_memory = far_bytes(FarPtr{table_area_segment, 0}, table_area_size);
+}
 
 uint16_t lowest_text_offset() { return listing.line_text[listing.line_count].offset; }
 
@@ -96,10 +101,10 @@ const char* stored_text(uint16_t n) {
 uint32_t word_before(FarPtr p) {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        uint32_t offset = uint16_t(p.offset - 4 + i);
-        const uint8_t* byte = nullptr;
-        if (p.segment == script_image_segment) byte = image_bytes(offset, 1);
-        else if (p.segment == table_area_segment) byte = table_bytes(offset, 1);
+        uint32_t offset = uint16_t(p.offset - 4 + i);  // wraps inside the segment
+        const uint8_t* byte = p.segment == script_image_segment ? image_bytes(offset, 1)
+                              : p.segment == table_area_segment  ? table_bytes(offset, 1)
+                                                                 : nullptr;
         value |= uint32_t(byte != nullptr ? *byte : 0) << (8 * i);
     }
     return value;

@@ -10,6 +10,9 @@ namespace zintu {
 
 inline uint32_t physical_address(FarPtr p) { return p.physical(); }
 
+// Takes hold of the image and the table area for a load.
+void attach_memory();
+
 // Offset of the lowest text in the pool (the last line stored).
 uint16_t lowest_text_offset();
 

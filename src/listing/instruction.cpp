@@ -1,5 +1,6 @@
 #include "listing/instruction.h"
 
+#include <array>
 #include <string>
 
 #include "listing/image.h"
@@ -35,11 +36,16 @@ void put_word(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
-bool ends_declared_name(char c) { return c == '=' || c == ' ' || c == '\t'; }
-
-bool ends_operand(char c) {
-    return c == ',' || c == ' ' || c == '\t' || c == '+' || c == '-' || c == ';' || c == '\n' || c == '\0';
-}
+// What a character can do in a name: end a declared one ('=', blank, tab), end an
+// operand (',', blank, tab, '+', '-', ';', newline, end of text).
+enum : uint8_t { ends_declaration = 1, ends_operand_name = 2 };
+constexpr std::array<uint8_t, 256> name_character_classes = [] {
+    std::array<uint8_t, 256> classes{};
+    for (unsigned char c : {'=', ' ', '\t'}) classes[c] |= ends_declaration;
+    for (unsigned char c : {',', ' ', '\t', '+', '-', ';', '\n', '\0'}) classes[c] |= ends_operand_name;
+    return classes;
+}();
+uint8_t name_class(char c) { return name_character_classes[static_cast<unsigned char>(c)]; }
 
 // The operand after k commas of line n's text, past blanks, tabs and PTR prefixes.
 const char* operand_text(uint16_t n, int k) {
@@ -69,17 +75,15 @@ const char* declared_name(uint16_t i, bool absolute) {
 bool names_match(const char* declared, const char* operand) {
     int j = 0;
     while (declared[j] != '\0' && declared[j] == operand[j]) ++j;
-    return j > 0 && ends_declared_name(declared[j]) && ends_operand(operand[j]);
+    return j > 0 && (name_class(declared[j]) & ends_declaration) && (name_class(operand[j]) & ends_operand_name);
 }
 
-using NameMap = std::unordered_map<std::string, std::vector<uint16_t>>;
-
-void index_line(NameMap& map, uint16_t i, const char* name) {
+void index_line(NameIndex& index, uint16_t i, const char* name) {
     if (name == nullptr) return;
     const char* end = name;
-    while (*end != '\0' && !ends_declared_name(*end)) ++end;
+    while (*end != '\0' && !(name_class(*end) & ends_declaration)) ++end;
     if (*end == '\0') return;  // a name that '=', a blank or a tab never follows matches nothing
-    map[std::string(name, end)].push_back(i);
+    index.add(std::string_view(name, size_t(end - name)), DeclaredName{i, name});
 }
 
 void build_declaration_index() {
@@ -94,24 +98,22 @@ void build_declaration_index() {
 
 // The first declaring line whose name the operand matches, or 0. Only a declaration
 // whose name is a prefix of the operand that ends where a declared name may end can
-// match, so those prefixes are all that need looking up.
-uint16_t find_declaration(const NameMap& map, const char* operand, bool absolute) {
+// match, so those prefixes are all that need looking up; and a prefix can only be a
+// name while its characters occur in names.
+uint16_t find_declaration(const NameIndex& index, const char* operand) {
     uint16_t found = 0;
-    for (int k = 0;; ++k) {
-        char c = operand[k];
-        if (ends_declared_name(c) || ends_operand(c)) {
-            auto entry = map.find(std::string(operand, size_t(k)));
-            if (entry != map.end()) {
-                for (uint16_t i : entry->second) {
-                    if (found != 0 && i >= found) break;
-                    if (names_match(declared_name(i, absolute), operand)) {
-                        found = i;
-                        break;
-                    }
+    for (size_t k = 0;; ++k) {
+        uint8_t kind = name_class(operand[k]);
+        if (kind != 0) {
+            for (const DeclaredName& d : index.find(std::string_view(operand, k))) {
+                if (found != 0 && d.line >= found) break;
+                if (names_match(d.text, operand)) {
+                    found = d.line;
+                    break;
                 }
             }
         }
-        if (c == '\0' || ends_declared_name(c)) break;
+        if (operand[k] == '\0' || (kind & ends_declaration) || !index.in_a_name(operand[k])) break;
     }
     return found;
 }
@@ -132,11 +134,11 @@ uint32_t resolve_operand(uint32_t word, uint16_t n, int k) {
     const char* operand = operand_text(n, k);
     if (*operand >= '0' && *operand <= '9') return word;
     build_declaration_index();
-    if (uint16_t i = find_declaration(listing.declarations.with_code, operand, false)) {
+    if (uint16_t i = find_declaration(listing.declarations.with_code, operand)) {
         FarPtr declared = listing.line_code_addr[i];
         return physical_address(declared) + word - word_before(declared);
     }
-    if (find_declaration(listing.declarations.absolute, operand, true) != 0) return word;
+    if (find_declaration(listing.declarations.absolute, operand) != 0) return word;
     return relocate_to_start(word);
 }
 

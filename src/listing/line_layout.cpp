@@ -1,37 +1,23 @@
 #include "listing/line_layout.h"
 
-#include <cctype>
-
 namespace zintu {
 
-bool is_memory_move_class(char first_digit) { return first_digit >= 'C' && first_digit <= 'F'; }
+namespace {
 
-int text_column(const RawLine& line) {
-    return is_memory_move_class(line.at(word1_column)) ? long_text_column : keyword_column;
-}
+char upper_case(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-const char* skip_blanks_and_tabs(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    return text;
-}
+} // namespace
 
 const char* after_keyword(const char* text, const char* keyword) {
     const char* p = skip_blanks_and_tabs(text);
     for (; *keyword != '\0'; ++keyword, ++p)
-        if (std::toupper(static_cast<unsigned char>(*p)) != *keyword) return nullptr;
+        if (upper_case(*p) != *keyword) return nullptr;
     return *p == ' ' || *p == '\t' ? p : nullptr;
 }
 
 const char* after_extern_keyword(const char* text) {
     const char* p = after_keyword(text, "EXTERNAL");
     return p != nullptr ? p : after_keyword(text, "EXTERN");
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 uint32_t address_field_value(const RawLine& line) {

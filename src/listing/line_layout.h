@@ -2,6 +2,8 @@
 // The fixed columns of a listing line as read from the file (newline included, tabs
 // not expanded): line number from column 0, address field 5-12, instruction words at
 // 15, 24 and 33, source text from column 33 (42 for memory-to-memory moves).
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zintu {
@@ -31,8 +33,10 @@ struct RawLine {
     const char* from(int column) const { return chars + (column < length ? column : length); }
 };
 
-bool is_memory_move_class(char first_digit);
-int text_column(const RawLine& line);
+inline bool is_memory_move_class(char first_digit) { return first_digit >= 'C' && first_digit <= 'F'; }
+inline int text_column(const RawLine& line) {
+    return is_memory_move_class(line.at(word1_column)) ? long_text_column : keyword_column;
+}
 
 // The keyword (any case) after the leading blanks and tabs of text, followed by a blank
 // or a tab: the position of that blank or tab, else null.
@@ -40,10 +44,22 @@ const char* after_keyword(const char* text, const char* keyword);
 // EXTERNAL or EXTERN, as after_keyword.
 const char* after_extern_keyword(const char* text);
 
-const char* skip_blanks_and_tabs(const char* text);
+inline const char* skip_blanks_and_tabs(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    return text;
+}
 
-// Hexadecimal digit value (either case), or -1.
-int hex_digit(char c);
+// Hexadecimal digit values (either case), -1 for any other character.
+inline constexpr std::array<int8_t, 256> hex_digit_values = [] {
+    std::array<int8_t, 256> values{};
+    for (int c = 0; c < 256; ++c)
+        values[size_t(c)] = int8_t(c >= '0' && c <= '9'   ? c - '0'
+                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                          : -1);
+    return values;
+}();
+inline int hex_digit(char c) { return hex_digit_values[static_cast<unsigned char>(c)]; }
 
 // The address field's value: its hexadecimal digits from column 5 (at most 8, either
 // case, up to the first other character); 0 when column 5 is blank.

@@ -1,34 +1,48 @@
 #include "listing/listing_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zintu {
 
 ListingReader::ListingReader(const std::string& name)
     : file_(open_for_reading(name)), block_(new char[block_size]) {}
 
-int ListingReader::peek_char() {
-    if (at_ == size_) {
-        if (file_ == nullptr) return EOF;
-        size_ = std::fread(block_.get(), 1, block_size, file_.get());
-        at_ = 0;
-        if (size_ == 0) return EOF;
-    }
-    return static_cast<unsigned char>(block_[at_]);
-}
-
-int ListingReader::next_char() {
-    int c = peek_char();
-    if (c != EOF) ++at_;
-    return c;
+bool ListingReader::fill() {
+    at_ = size_ = 0;
+    if (file_ != nullptr) size_ = std::fread(block_.get(), 1, block_size, file_.get());
+    return size_ > 0;
 }
 
 bool ListingReader::next_line(char* chars) {
     int length = 0;
     while (length < listing_piece - 1) {
-        int c = next_char();
-        if (c == EOF) break;
-        if (c == '\r' && peek_char() == '\n') c = next_char();
-        chars[length++] = char(c);
-        if (c == '\n') break;
+        if (at_ == size_ && !fill()) break;
+        // Copy the run up to the next line end or carriage return in one go.
+        const char* from = block_.get() + at_;
+        size_t span = std::min(size_ - at_, size_t(listing_piece - 1 - length));
+        const char* newline = static_cast<const char*>(std::memchr(from, '\n', span));
+        size_t run = newline != nullptr ? size_t(newline - from) + 1 : span;
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', run));
+        if (cr == nullptr) {
+            std::memcpy(chars + length, from, run);
+            length += int(run);
+            at_ += run;
+            if (newline != nullptr) break;
+            continue;
+        }
+        size_t before = size_t(cr - from);
+        std::memcpy(chars + length, from, before);
+        length += int(before);
+        at_ += before + 1;
+        // A carriage return before a newline is part of the line end.
+        if (at_ == size_) fill();
+        if (at_ < size_ && block_[at_] == '\n') {
+            ++at_;
+            chars[length++] = '\n';
+            break;
+        }
+        chars[length++] = '\r';
     }
     chars[length] = '\0';
     return length > 0;

@@ -27,8 +27,7 @@ public:
     bool next_line(char* chars);
 
 private:
-    int next_char();  // EOF at the end
-    int peek_char();
+    bool fill();  // the next block of the file; false at its end
 
     FileHandle file_;
     static constexpr size_t block_size = 1 << 16;

@@ -62,8 +62,9 @@ void reset_load_state() {
     listing.text_bytes = 0;
     listing.load_end = LoadEnd::reading;
     listing.failed_line = 0;
-    listing.address_field = 0;
+    listing.current_line = RawLine{"", 0};
     listing.declarations = DeclarationIndex{};
+    attach_memory();
 }
 
 // The decimal number that begins the line, after blanks and tabs, is n.
@@ -78,13 +79,14 @@ bool numbered(const RawLine& line, uint16_t n) {
 
 // A line that continues a brace list reads as a definition from column 31, with its
 // column 32 taken as '='; a short line is first filled out with blanks.
-uint32_t continue_brace_list(char* chars, int& length) {
-    if (length <= brace_equals_column) {
-        std::memset(chars + length, ' ', size_t(brace_equals_column - length));
+uint32_t continue_brace_list(char* chars, RawLine& line) {
+    if (line.length <= brace_equals_column) {
+        std::memset(chars + line.length, ' ', size_t(brace_equals_column - line.length));
         chars[brace_equals_column + 1] = '\0';
-        length = brace_equals_column + 1;
+        line.length = brace_equals_column + 1;
     }
     chars[brace_equals_column] = '=';
+    listing.current_line = line;
     return parse_definition(chars + brace_equals_column - 1, listing.line_count);
 }
 
@@ -106,15 +108,20 @@ void handle_line(char* chars) {
 
     if (n == line_limit_line) return end_load(LoadEnd::line_limit);
     if (!numbered(line, n)) return end_load(LoadEnd::unexpected_number);
-    listing.address_field = address_field_value(line);
+    listing.current_line = line;
 
-    if (listing.brace_open) listing.definition_value += continue_brace_list(chars, line.length);
+    if (listing.brace_open) listing.definition_value += continue_brace_list(chars, line);
     else if (listing.table_open) table_entry_start();
     if (load_ended()) return;
 
-    if (const char* after = after_extern_keyword(line.from(keyword_column))) {
-        listing.definition_value = parse_definition(after, n);
-        if (load_ended()) return;
+    // Only an E or a T can begin a keyword: most lines need no closer look.
+    const char* keyword_text = skip_blanks_and_tabs(line.from(keyword_column));
+    char initial = char(*keyword_text & ~0x20);
+    if (initial == 'E') {
+        if (const char* after = after_extern_keyword(keyword_text)) {
+            listing.definition_value = parse_definition(after, n);
+            if (load_ended()) return;
+        }
     }
 
     if (!line.blank(address_column)) {
@@ -127,7 +134,7 @@ void handle_line(char* chars) {
         table_entry_end(line);
         if (load_ended()) return;
     }
-    if (after_keyword(line.from(keyword_column), "TABLE") != nullptr) table_start(n);
+    if (initial == 'T' && after_keyword(keyword_text, "TABLE") != nullptr) table_start(n);
 
     if (listing.emit_ptr.offset > listing.line_text[n].offset) end_load(LoadEnd::memory_limit);
 }
@@ -141,6 +148,7 @@ void read_listing(ListingReader& reader) {
         }
         handle_line(chars);
     }
+    listing.current_line = RawLine{"", 0};
 }
 
 void wait_key() { read_key(); }

@@ -2,9 +2,9 @@
 // Loading a compiled .LIS listing into the script image and the line tables.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
+#include "listing/line_layout.h"
+#include "listing/name_index.h"
 #include "platform/far_memory.h"
 #include "screen/window.h"
 
@@ -43,9 +43,8 @@ enum class LoadEnd : uint8_t {
 // lines before it never change afterwards.
 struct DeclarationIndex {
     bool built = false;
-    // Name (up to its first '=', blank or tab) -> declaring lines, in listing order.
-    std::unordered_map<std::string, std::vector<uint16_t>> with_code;  // lines with a code address
-    std::unordered_map<std::string, std::vector<uint16_t>> absolute;   // ABSOLUTE lines
+    NameIndex with_code;  // lines with a code address
+    NameIndex absolute;   // ABSOLUTE lines
 };
 
 struct ListingState {
@@ -61,8 +60,11 @@ struct ListingState {
     uint32_t text_bytes = 0;
     uint8_t no_breakpoints_yet = 1;
 
+    // The image and the table area as the load reaches them, from far_bytes().
+    uint8_t* image_memory = nullptr;
+    uint8_t* table_memory = nullptr;
     LoadEnd load_end = LoadEnd::reading;
-    uint32_t address_field = 0;  // value of the current line's address field, 0 when blank
+    RawLine current_line{"", 0};  // the line being handled, while it is
     uint16_t failed_line = 0;  // the line a bad instruction word was found on
     DeclarationIndex declarations;
 };

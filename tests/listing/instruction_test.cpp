@@ -136,6 +136,28 @@ TEST_F(Instructions, DeclaredNameMayHoldCharactersThatEndAnOperand) {
     EXPECT_EQ(image_word(code_offset(4) + 4), physical_of_line(2));
 }
 
+TEST_F(Instructions, NameWithACommaIsFoundWhole) {
+    Listing l;
+    l.data("00000010", "x,y = {1}");
+    l.code("00000000", "0E000001", "00000010", "MOVE 1, x,y, WHEN MSG_OUT");
+    ASSERT_EQ(load(l), 1);
+    EXPECT_EQ(image_word(code_offset(2) + 4), physical_of_line(1));
+}
+
+TEST_F(Instructions, ManyDeclarationsEachResolveToTheirOwnData) {
+    Listing l;
+    const int names = 300;
+    for (int i = 0; i < names; ++i) l.data("00000000", "v" + std::to_string(i) + " = {" + std::to_string(i % 256) + "}");
+    for (int i = 0; i < names; i += 7) l.code("00000000", "0E000001", "00000000", "MOVE 1, v" + std::to_string(i) + ", WHEN CMD");
+    ASSERT_EQ(load(l), 1) << window_text();
+    int n = names + 1;
+    for (int i = 0; i < names; i += 7, ++n) {
+        uint32_t target = image_word(code_offset(n) + 4);
+        EXPECT_EQ(target, physical_of_line(i + 1)) << i;
+        EXPECT_EQ(memory(target, 1)[0], i % 256) << i;
+    }
+}
+
 TEST_F(Instructions, JumpTargetsAreTakenFromTheFirstLabel) {
     Listing l;
     l.data("00000000", "x = {1}");

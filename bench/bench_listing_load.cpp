@@ -1,0 +1,189 @@
+// Time to load a 1998-line listing, beside the time to merely read the same file's
+// lines with the C library, in the same run. The load should stay within three times
+// the plain read. Each repetition starts from a fresh machine and program state; the
+// plain read is timed in that same state, just before the load. An argument sets the
+// number of repetitions.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "listing/loader.h"
+#include "platform/bus.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/scripted_console.h"
+#include "screen/window.h"
+#include "shell/program.h"
+#include "sim/machine.h"
+
+namespace {
+
+using namespace zintu;
+using Clock = std::chrono::steady_clock;
+
+constexpr int listing_lines = 1998;
+constexpr int default_repetitions = 31;
+
+struct Writer {
+    std::string text;
+    int n = 0;
+
+    static std::string padded(std::string s, size_t width) {
+        s.resize(std::max(s.size(), width), ' ');
+        return s;
+    }
+    void line(const std::string& address, const std::string& w1, const std::string& w2, const std::string& source) {
+        std::string number = std::to_string(++n);
+        std::string s = std::string(4 - std::min<size_t>(4, number.size()), ' ') + number + " " + padded(address, 8) +
+                        "  " + padded(w1, 8) + " " + padded(w2, 8) + " " + source;
+        s.erase(s.find_last_not_of(' ') + 1);
+        text += s + "\n";
+    }
+    void data(unsigned address, const std::string& source) { line(hex(address), "", "", source); }
+    void plain(const std::string& source) { line("", "", "", source); }
+    void code(unsigned address, const std::string& w1, const std::string& w2, const std::string& source) {
+        line(hex(address), w1, w2, source);
+    }
+    static std::string hex(unsigned v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%08X", v);
+        return b;
+    }
+};
+
+// A prefix and a number, as in buf12 (built by appending: GCC 12 misreads a literal
+// plus a temporary string).
+std::string numbered(const char* prefix, long n) { return std::string(prefix).append(std::to_string(n)); }
+
+// Declarations first (values, byte lists over two lines, externals, absolutes, a table
+// with identifier words), then labels and code whose moves name the declarations.
+std::string generated_listing() {
+    Writer w;
+    w.plain("; generated for timing");
+    unsigned data = 0;
+    for (int i = 0; i < 120; ++i) {
+        std::string name = numbered("buf", i);
+        switch (i % 6) {
+        case 0: w.plain("ABSOLUTE " + name + numbered(" = 0x4", i)); break;
+        case 1: w.data(data, "EXTERN " + name + " = {0}"); data += 1; break;
+        case 2:
+            w.data(data, name + " = {1, 2, 3,");
+            w.plain("4, 5}");
+            data += 5;
+            break;
+        default: w.data(data, name + " = 8{0xEE}"); data += 8; break;
+        }
+    }
+    w.plain("TABLE tab");
+    for (int i = 0; i < 30; ++i) {
+        std::string more = i < 29 ? ", \\" : "";
+        std::string number = std::to_string(i);
+        if (i % 3 == 0) {
+            w.data(0, std::string("id").append(number).append(" = ID{0, 1, 0, 0}").append(more));
+        } else {
+            w.data(data, std::string("t").append(number).append(" = 4{0}").append(more));
+            data += 4;
+        }
+    }
+    unsigned pc = 0;
+    w.data(0, "start:");
+    while (w.n < listing_lines) {
+        int k = w.n % 10;
+        std::string name = numbered("buf", (w.n * 7) % 120);
+        if (k == 0) w.data(pc, numbered("l", w.n) + ":");
+        else if (k == 1) w.plain(numbered("; step ", w.n));
+        else if (k < 6) w.code(pc, "0E000004", "00000010", "MOVE 4, " + name + ", WHEN CMD"), pc += 8;
+        else if (k == 6) w.code(pc, "80080000", Writer::hex(pc), numbered("JUMP l", w.n - 6)), pc += 8;
+        else if (k == 7) w.code(pc, "48000000", "00000000", "WAIT DISCONNECT"), pc += 8;
+        else if (k == 8) w.code(pc, "19000000", "00000008", "MOVE FROM t1, WHEN DATA_IN"), pc += 8;
+        else w.code(pc, "98080000", "00000001", "INT 1"), pc += 8;
+    }
+    return w.text;
+}
+
+double read_with_fgets(const std::string& name, int& lines) {
+    auto start = Clock::now();
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    char buffer[256];
+    lines = 0;
+    while (std::fgets(buffer, sizeof buffer, f) != nullptr) ++lines;
+    std::fclose(f);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+struct Load {
+    double read_us = 0;
+    double us = 0;
+    uint16_t result = 0;
+    uint16_t lines = 0;
+    double used_k = 0;
+};
+
+Load load_once(const std::string& name) {
+    sim::Machine machine;
+    ScriptedConsole keys;
+    install_bus(&machine);
+    install_console(&keys);
+    reset_program_state();
+    wn_init();
+    WindowHandle window = wn_open(page_no_border, 2, 1, 76, 5, 0x71, 0x70);
+    for (int i = 0; i < 4; ++i) keys.press(key::enter);  // the waits for a key
+    Load load;
+    int lines = 0;
+    load.read_us = read_with_fgets(name, lines);  // in the same state of the caches as the load
+    auto start = Clock::now();
+    load.result = load_listing(window, name.c_str());
+    load.us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    load.lines = listing.line_count;
+    load.used_k = (listing.text_bytes + listing.emit_ptr.offset) / 1000.0;
+    reset_program_state();
+    install_console(nullptr);
+    install_bus(nullptr);
+    return load;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : default_repetitions;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / (numbered("zintu-bench-", ::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    std::ofstream("zt00.rst") << ";\n";
+    std::ofstream("BENCH.LIS") << generated_listing();
+
+    std::vector<double> loads, reads;
+    Load load;
+    int lines = 0;
+    read_with_fgets("BENCH.LIS", lines);
+    for (int i = 0; i < repetitions; ++i) {
+        load = load_once("BENCH.LIS");
+        loads.push_back(load.us);
+        reads.push_back(load.read_us);
+    }
+    std::printf("listing: %d lines, %ju bytes; loaded: %s (%u lines with END OF SCRIPTS, script uses %.1fK)\n",
+                lines, std::uintmax_t(std::filesystem::file_size("BENCH.LIS")), load.result == 1 ? "yes" : "NO",
+                load.lines, load.used_k);
+    std::printf("%d repetitions\n", repetitions);
+    std::printf("%-28s %10s %10s\n", "", "median us", "best us");
+    std::printf("%-28s %10.1f %10.1f\n", "fgets loop (plain read)", median(reads), *std::min_element(reads.begin(), reads.end()));
+    std::printf("%-28s %10.1f %10.1f\n", "load_listing", median(loads), *std::min_element(loads.begin(), loads.end()));
+    double ratio = median(loads) / median(reads);
+    std::printf("ratio load / read (medians): %.2f  (goal: at most 3)\n", ratio);
+
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(folder);
+    return load.result == 1 ? 0 : 1;
+}
