@@ -177,19 +177,15 @@ bool locale_is_utf8() {
     return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// The message shown while the terminal is too small, broken into lines of at most width.
-std::vector<std::string> small_terminal_message(int rows, int cols) {
-    std::string text = "Zintu needs a terminal of at least " + std::to_string(screen_cols) + " x " +
-                       std::to_string(screen_rows) + "; this one is " + std::to_string(cols) + " x " +
-                       std::to_string(rows) + ".";
-    std::vector<std::string> lines;
-    size_t width = size_t(std::max(cols, 1));
+// Breaks text into lines of at most width characters, between words where it can.
+void wrap_into(std::vector<std::string>& lines, const std::string& text, size_t width) {
     std::string line;
     size_t start = 0;
     while (start < text.size()) {
         size_t space = text.find(' ', start);
-        std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
-        start = space == std::string::npos ? text.size() : space + 1;
+        if (space == std::string::npos) space = text.size();
+        std::string word = text.substr(start, space - start);
+        start = space + 1;
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             lines.push_back(line);
             line.clear();
@@ -201,6 +197,22 @@ std::vector<std::string> small_terminal_message(int rows, int cols) {
         }
     }
     if (!line.empty()) lines.push_back(line);
+}
+
+// The message shown while the terminal is too small: one line where it fits, else its
+// two halves on lines of their own.
+std::vector<std::string> small_terminal_message(int rows, int cols) {
+    std::string need = "Zintu needs a terminal of at least " + std::to_string(screen_cols) + " x " +
+                       std::to_string(screen_rows) + ";";
+    std::string have = "this one is " + std::to_string(cols) + " x " + std::to_string(rows) + ".";
+    size_t width = size_t(std::max(cols, 1));
+    std::vector<std::string> lines;
+    if (need.size() + 1 + have.size() <= width) {
+        lines.push_back(need + " " + have);
+    } else {
+        wrap_into(lines, need, width);
+        wrap_into(lines, have, width);
+    }
     return lines;
 }
 
