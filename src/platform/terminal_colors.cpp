@@ -9,6 +9,10 @@ constexpr int plain_index = 7;  // light grey on black
 
 int foreground_count(TerminalPalette palette) { return palette == TerminalPalette::sixteen ? 16 : 8; }
 
+// How light each PC colour looks (0-255), for telling which of a pair is the lighter on
+// a terminal without colours.
+constexpr int lightness[16] = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204, 136, 155, 236, 255};
+
 } // namespace
 
 int curses_color(int pc_color) { return pc_to_curses[pc_color & 7]; }
@@ -22,7 +26,9 @@ TerminalLook terminal_look(uint8_t attribute, TerminalPalette palette, bool term
     switch (palette) {
     case TerminalPalette::none:
         look.foreground = look.background = -1;
-        look.reverse = bg != 0;
+        // Dark text on a light ground shows reversed; a highlight that is light text on a
+        // dark ground then stays apart from the text around it.
+        look.reverse = bg != 0 && lightness[bg] > lightness[fg];
         look.bold = bright;
         break;
     case TerminalPalette::eight:

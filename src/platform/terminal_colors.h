@@ -7,7 +7,7 @@ namespace zintu {
 
 // The colours a terminal gives the program to work with.
 enum class TerminalPalette {
-    none,     // monochrome: reverse for backgrounds, bold for bright foregrounds
+    none,     // monochrome: reverse where the ground is lighter than the text, bold for bright text
     eight,    // eight colours: bold for bright foregrounds
     sixteen,  // sixteen or more: the real bright colours
 };

@@ -172,6 +172,17 @@ constexpr TerminfoKey terminfo_keys[] = {
     {"kHOM5", 0x7700},     {"kEND5", 0x7500},     {"kPRV5", 0x8400},      {"kNXT5", 0x7600},
 };
 
+// How long an Esc waits for the rest of a sequence: ESCDELAY milliseconds as curses
+// programs take it, for slow links, else a delay no typist notices.
+int esc_delay_from_environment() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text == nullptr || *text == '\0') return KeyDecoder::default_esc_delay_ms;
+    char* end = nullptr;
+    long ms = std::strtol(text, &end, 10);
+    if (*end != '\0' || ms < 1) return KeyDecoder::default_esc_delay_ms;
+    return int(std::min(ms, 1000L));
+}
+
 bool locale_is_utf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -326,7 +337,7 @@ void TerminalConsole::open() {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");  // numbers are read and printed the C way everywhere
     utf8_ = locale_is_utf8();
-    decoder_ = KeyDecoder(KeyDecoder::default_esc_delay_ms, utf8_);
+    decoder_ = KeyDecoder(esc_delay_from_environment(), utf8_);
 
     take_terminal_files();
     tcgetattr(in_fd_, &emergency.saved);
@@ -351,7 +362,7 @@ void TerminalConsole::open() {
     typeahead(-1);          // paint even while keys wait
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    set_escdelay(KeyDecoder::default_esc_delay_ms);
+    set_escdelay(decoder_.esc_delay_ms());
 
     set_up_colors();
     set_up_glyphs();
@@ -560,7 +571,11 @@ bool TerminalConsole::key_ready() {
 
 int TerminalConsole::wait_input(int max_ms) {
     int64_t start = now_ms();
-    if (!open_ || key_ready()) return 0;
+    if (!open_) {  // no terminal to wait on: let the time pass all the same
+        pause_ms(max_ms);
+        return int(now_ms() - start);
+    }
+    if (key_ready()) return 0;
     for (;;) {
         int64_t now = now_ms();
         int64_t left = start + std::max(max_ms, 0) - now;

@@ -42,7 +42,11 @@ const LookCase look_cases[] = {
     {0x07, none, true, {-1, -1, false, false, false}},
     {0x70, none, true, {-1, -1, false, false, true}},
     {0x0F, none, true, {-1, -1, true, false, false}},
-    {0x1E, none, true, {-1, -1, true, false, true}},
+    {0x71, none, true, {-1, -1, false, false, true}},      // blue on light grey: the bar
+    {0x17, none, true, {-1, -1, false, false, false}},     // light grey on blue: its highlight
+    {0x1E, none, true, {-1, -1, true, false, false}},      // yellow on blue
+    {0x30, none, true, {-1, -1, false, false, true}},      // black on cyan
+    {0x47, none, true, {-1, -1, false, false, false}},     // light grey on red
     {0xF0, none, true, {-1, -1, false, true, true}},
     {0xF0, none, false, {-1, -1, false, false, true}},
 };

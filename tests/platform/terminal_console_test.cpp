@@ -128,6 +128,19 @@ TEST(ProgramOnTerminal, WithoutUtf8TheFrameUsesLineDrawingAndNoHighBytes) {
     for (unsigned char c : s.output()) ASSERT_LT(c, 0x80) << "a raw byte reached the terminal";
 }
 
+TEST(ProgramOnTerminal, WithoutColoursTheHighlightStaysVisible) {
+    PtySession s(PtyOptions{.term = "vt100"});
+    ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
+    EXPECT_FALSE(s.cell(1, 4).attrs.reverse) << "the highlighted File";
+    EXPECT_TRUE(s.cell(1, 30).attrs.reverse) << "the bar around it";
+    EXPECT_FALSE(s.cell(5, 40).attrs.reverse) << "the shade";
+    s.send("fx");
+    int status = 0;
+    ASSERT_TRUE(s.wait_exit(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(s.line_mode_cooked());
+}
+
 TEST(ProgramOnTerminal, TooSmallTerminalShowsAMessageUntilItGrows) {
     PtySession s(PtyOptions{.rows = 20, .cols = 60});
     ASSERT_TRUE(s.wait_for([&] { return s.screen_contains("this one is 60 x 20."); })) << s.screen_dump();
