@@ -90,7 +90,7 @@ void Siop::write(uint8_t offset, uint8_t value) {
     case SCNTL1: write_scntl1(value); break;
     case ISTAT: write_istat(value); break;
     case DCNTL: write_dcntl(value); break;
-    case dsp_top_byte:
+    case dsp_top_byte:  // each byte of DSP lands at once; the top one, written last, completes it
         regs_[offset] = value;
         if (!(regs_[DMODE] & dmode_manual_start)) start();
         break;
