@@ -58,9 +58,11 @@ Machine::Machine(MachineSettings settings)
     siop_ = std::make_unique<Siop>(*this, dma_, settings_.card_dma_channel);
 }
 
+// The card decodes only the first MiB, like everything else on the bus: a segment that
+// puts the block above it leaves the card unreachable in memory (its ports still answer).
 bool Machine::in_register_block(uint32_t physical) const {
     uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
-    return physical >= start && physical < start + register_block_size;
+    return physical >= start && physical < start + register_block_size && physical < memory_size;
 }
 
 bool Machine::in_card_ports(uint16_t port) const {
