@@ -7,11 +7,13 @@ namespace zintu::sim {
 
 namespace {
 
+// A setting in hexadecimal, as addresses and ports are written everywhere in the
+// program ("D800" or "0xD800").
 bool read_number(const char* name, long low, long high, long& out) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return false;
     char* end = nullptr;
-    long value = std::strtol(text, &end, 0);
+    long value = std::strtol(text, &end, 16);
     if (*end != '\0' || value < low || value > high) return false;
     out = value;
     return true;
