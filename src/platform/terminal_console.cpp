@@ -586,6 +586,7 @@ int TerminalConsole::wait_input(int max_ms) {
         int ready = poll(p, wake_pipe[0] >= 0 ? 2 : 1, int(timeout));
         if (ready < 0 && errno != EINTR) break;
         if (window_resized) break;  // the caller shows the screen again, which repaints
+        if (ready > 0 && wake_pipe[0] >= 0 && p[1].revents != 0) drain_wake_pipe();
         if (ready > 0 && p[0].revents != 0) {
             if (read_input() && decoder_.has_key()) break;
             continue;
