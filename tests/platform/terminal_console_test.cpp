@@ -193,9 +193,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalled,
                          });
 
 TEST(ProgramOnTerminal, ShellRunsOnTheNormalScreenInCookedModeAndTheScreenComesBack) {
+    struct TempDir {
+        std::string path;
+        ~TempDir() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } temp;
     char pattern[] = "/tmp/zintu-shell-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string dir = pattern;
+    temp.path = pattern;
+    const std::string& dir = temp.path;
     std::string script = dir + "/fake-shell";
     {
         std::ofstream out(script);
@@ -231,7 +239,6 @@ TEST(ProgramOnTerminal, ShellRunsOnTheNormalScreenInCookedModeAndTheScreenComesB
     int status = 0;
     ASSERT_TRUE(s.wait_exit(status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -53,6 +54,13 @@ TEST(TmuxSmoke, ShowsTheBarOpensFileAndExitsWithStatusZero) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     char dir[] = "/tmp/zintu-tmux-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    struct RemoveDir {
+        const char* path;
+        ~RemoveDir() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } remove_dir{dir};
     TmuxSession t;
     std::string program = std::string("cd ") + dir + " && LC_ALL=C.UTF-8 " + ZINTU_BINARY +
                           "; echo EXIT=$?; sleep 30";
@@ -68,7 +76,6 @@ TEST(TmuxSmoke, ShowsTheBarOpensFileAndExitsWithStatusZero) {
     t.tmux("send-keys -t zintu x");
     ASSERT_TRUE(t.wait_for("EXIT=0")) << t.capture();
     EXPECT_EQ(t.capture().find("Bkpts"), std::string::npos) << "the program's screen stayed";
-    rmdir(dir);
 }
 
 } // namespace
