@@ -71,8 +71,10 @@ uint8_t DmaController::read(uint16_t port) {
     }
 }
 
+// Bit 2 of the command register disables the whole controller, cascaded channels too.
 bool DmaController::cascade_enabled(int channel) const {
-    return (modes_[channel & 3] & 0xC0) == 0xC0 && !masked(channel);
+    constexpr uint8_t controller_disable = 0x04;
+    return (modes_[channel & 3] & 0xC0) == 0xC0 && !masked(channel) && !(command_ & controller_disable);
 }
 
 } // namespace zintu::sim

@@ -7,11 +7,13 @@ namespace zintu::sim {
 
 namespace {
 
+// A setting in hexadecimal, as addresses and ports are written everywhere in the
+// program ("D800" or "0xD800").
 bool read_number(const char* name, long low, long high, long& out) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') return false;
     char* end = nullptr;
-    long value = std::strtol(text, &end, 0);
+    long value = std::strtol(text, &end, 16);
     if (*end != '\0' || value < low || value > high) return false;
     out = value;
     return true;
@@ -58,9 +60,11 @@ Machine::Machine(MachineSettings settings)
     siop_ = std::make_unique<Siop>(*this, dma_, settings_.card_dma_channel);
 }
 
+// The card decodes only the first MiB, like everything else on the bus: a segment that
+// puts the block above it leaves the card unreachable in memory (its ports still answer).
 bool Machine::in_register_block(uint32_t physical) const {
     uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
-    return physical >= start && physical < start + register_block_size;
+    return physical >= start && physical < start + register_block_size && physical < memory_size;
 }
 
 bool Machine::in_card_ports(uint16_t port) const {

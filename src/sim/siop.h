@@ -1,27 +1,117 @@
 #pragma once
 // The SIOP card's register block: 64 byte-wide offsets, answering in the card's memory
 // window and at its I/O ports alike.
+//
+// The block is the chip's whole face to the program. Plain control registers read back
+// what was last written; status registers are computed from the chip's state and some
+// clear when read; the bus registers show the SCSI bus. Starting the chip (a write of
+// DSP's top byte without manual start, or DCNTL's start bit) puts it in the running
+// state at DSP; a stop cause (`halt`, `raise_scsi_cause`) takes it out again. What
+// runs in between is the script engine's business: it works through the operations
+// in the second public section and is paced by `advance`.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "platform/bus.h"
 #include "sim/dma_controller.h"
 
 namespace zintu::sim {
 
+// Offsets of the registers in the block.
+namespace siop_offset {
+constexpr uint8_t SCNTL0 = 0x00, SCNTL1 = 0x01, SDID = 0x02, SIEN = 0x03, SCID = 0x04, SXFER = 0x05,
+                  SODL = 0x06, SOCL = 0x07, SFBR = 0x08, SIDL = 0x09, SBDL = 0x0A, SBCL = 0x0B,
+                  DSTAT = 0x0C, SSTAT0 = 0x0D, SSTAT1 = 0x0E, SSTAT2 = 0x0F, SRTCHA = 0x10,
+                  CTEST0 = 0x14, CTEST1 = 0x15, CTEST2 = 0x16, CTEST3 = 0x17, CTEST4 = 0x18,
+                  CTEST5 = 0x19, CTEST6 = 0x1A, CTEST7 = 0x1B, TEMP = 0x1C, DFIFO = 0x20, ISTAT = 0x21,
+                  CTEST8 = 0x22, CTEST9 = 0x23, DBC = 0x24, DCMD = 0x27, DNAD = 0x28, DSP = 0x2C,
+                  DSPS = 0x30, DMODE = 0x34, DIEN = 0x39, DWT = 0x3A, DCNTL = 0x3B, SRTCHB = 0x3C;
+constexpr uint8_t first_gap = 0x35, last_gap = 0x38;  // no register there
+} // namespace siop_offset
+
+// DMA stop causes, as DSTAT shows them.
+namespace dstat_bit {
+constexpr uint8_t dma_fifo_empty = 0x80, aborted = 0x10, single_step = 0x08, interrupt_instruction = 0x04,
+                  watchdog = 0x02, illegal_instruction = 0x01;
+constexpr uint8_t causes = 0x1F;
+} // namespace dstat_bit
+
+// SCSI stop causes, as SSTAT0 shows them.
+namespace sstat0_bit {
+constexpr uint8_t phase_mismatch = 0x80, selection_timeout = 0x20, gross_error = 0x08,
+                  unexpected_disconnect = 0x04, scsi_reset = 0x02, parity_error = 0x01;
+} // namespace sstat0_bit
+
+namespace istat_bit {
+constexpr uint8_t abort = 0x80, sigp = 0x20, connected = 0x08, scsi_interrupt = 0x02, dma_interrupt = 0x01;
+} // namespace istat_bit
+
 class Siop {
 public:
+    static constexpr uint8_t chip_version = 0x02;  // what CTEST9 reads
+    static constexpr uint8_t power_up_scid = 0x80;  // ID 7
+    static constexpr std::size_t scsi_fifo_depth = 8;
+
     Siop(Bus& host, DmaController& dma, int dma_channel);
 
+    // The program's side: one byte of the block.
     uint8_t read(uint8_t offset);
     void write(uint8_t offset, uint8_t value);
     void advance(uint32_t units);
 
+    // The chip's own side, for the script engine and for tests.
+    // Begins executing at DSP; ignored while running or held in reset. A chip started
+    // while an abort is still requested in ISTAT stops at once, aborted.
+    void start();
+    // Stops the chip (if it runs) and adds DMA causes to DSTAT.
+    void halt(uint8_t dma_causes);
+    // Adds SCSI causes to SSTAT0; any of them stops a running script.
+    void raise_scsi_cause(uint8_t scsi_causes);
+    // A byte arriving from the SCSI bus into the SCSI FIFO (dropped when it is full).
+    void push_scsi_fifo(uint8_t byte);
+    void set_connected(bool connected);
+
+    bool running() const { return running_; }
+    uint32_t start_address() const { return start_address_; }  // DSP at the last start
+    bool held_in_reset() const { return held_in_reset_; }
+    bool single_step_mode() const;
+    bool connected() const;
+    // Whether the card may master the PC's bus: its DMA channel is in cascade mode.
+    bool bus_granted() const { return dma_.cascade_enabled(dma_channel_); }
+    uint32_t reg32(uint8_t offset) const;  // four bytes of the block, little-endian
+    void set_reg32(uint8_t offset, uint32_t value);
+
 private:
-    Bus& host_;
+    void power_up();
+    uint8_t dstat_value() const;
+    uint8_t istat_value() const;
+    uint8_t sstat1_value() const;
+    uint8_t sstat2_value() const;
+    uint8_t pop_scsi_fifo();
+    void write_scntl1(uint8_t value);
+    void write_istat(uint8_t value);
+    void write_dcntl(uint8_t value);
+    void reset_scsi_bus();
+
+    Bus& host_;  // the PC memory the chip fetches from and moves data through
     DmaController& dma_;
     int dma_channel_;
-    std::array<uint8_t, 64> regs_{};
+
+    std::array<uint8_t, 64> regs_{};  // plain read/write registers, by offset
+    uint8_t dstat_causes_ = 0;        // DSTAT bits 0-4
+    uint8_t sstat0_ = 0;
+    bool abort_requested_ = false;    // ISTAT bit 7 as last written
+    bool sigp_ = false;               // ISTAT bit 5 as last written
+    uint32_t dma_fifo_bytes_ = 0;     // bytes of a transfer in flight
+    std::deque<uint8_t> scsi_fifo_;
+    uint8_t input_latch_ = 0;         // SIDL
+    uint8_t bus_data_ = 0;            // SBDL: the SCSI data lines
+    uint8_t bus_control_ = 0;         // SBCL: REQ ACK BSY SEL ATN MSG C/D I/O
+    bool running_ = false;
+    bool held_in_reset_ = false;
+    uint32_t start_address_ = 0;
 };
 
 } // namespace zintu::sim

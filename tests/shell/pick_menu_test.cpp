@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/register_table.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/message_box.h"
@@ -143,6 +144,32 @@ TEST(MessageBox, ShowsTheTextAndReturnsTheClosingScanCode) {
     std::string text = "Line one\n" + std::string(60, 'x') + "\nlast";
     EXPECT_EQ(message_box(text.c_str(), 0x0C, 0), 0x10);
     EXPECT_EQ(h.char_at(3, 24), ' ');
+}
+
+TEST(MessageBox, ListsTheEightBitsOfAStatusRegister) {
+    Harness h;
+    h.start_screen();
+    register_table[reg::DSTAT].last_low_byte = 0x84;
+    h.then([&] {
+        EXPECT_EQ(h.text(4, 25, 22), "DMA Interrupt received");
+        EXPECT_EQ(h.text(5, 25, 10), "DSTAT=0x84");
+        const char* expected[8] = {" 1  = (7) DMA FIFO Empty",
+                                   " 0  = (6) (Reserved)",
+                                   " 0  = (5) (Reserved)",
+                                   " 0  = (4) Aborted",
+                                   " 0  = (3) SCRIPT step interrupt",
+                                   " 1  = (2) SCRIPT interrupt instruction received",
+                                   " 0  = (1) Watchdog timeout detected",
+                                   " 0  = (0) Illegal instruction detected"};
+        for (int b = 0; b < 8; ++b) {
+            int row = 6 + b;
+            EXPECT_EQ(h.text(row, 25, int(strlen(expected[b]))), expected[b]);
+            EXPECT_TRUE(h.attr_span(row, 25, 3, 0x74)) << row;
+            EXPECT_TRUE(h.attr_span(row, 28, 10, 0x0A)) << row;
+        }
+    });
+    h.press(key::esc);
+    EXPECT_EQ(message_box("DMA Interrupt received\nDSTAT=0x84", 0x0A, reg::DSTAT), scan::esc);
 }
 
 } // namespace

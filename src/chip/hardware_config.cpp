@@ -1,0 +1,122 @@
+#include "chip/hardware_config.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "chip/chip_access.h"
+#include "platform/hardware.h"
+#include "screen/window.h"
+#include "shell/colors.h"
+#include "shell/input_field.h"
+#include "shell/pick_menu.h"
+
+namespace zintu {
+
+namespace {
+
+enum ConfigCode : uint16_t { config_memory = 1, config_io = 2, config_dma = 3 };
+
+const MenuItem config_items[] = {
+    {0, 0, "Memory mapped", config_memory, 0x32},
+    {1, 0, "I/o mapped   ", config_io, 0x17},
+    {2, 0, "Set dma chanl", config_dma, 0x1F},
+    menu_end,
+};
+
+const MenuItem dma_items[] = {
+    {0, 0, " dma 5 ", 5, 0x06},
+    {1, 0, " dma 6 ", 6, 0x07},
+    {2, 0, " dma 7 ", 7, 0x08},
+    menu_end,
+};
+
+struct HardwareConfigState {
+    MenuRecord config_menu;
+    MenuRecord dma_menu;
+    HardwareConfigState() {
+        config_menu.last = 2;
+        config_menu.items = config_items;
+        dma_menu.last = 2;
+        dma_menu.items = dma_items;
+    }
+};
+
+HardwareConfigState config_state;
+
+// Ports of the second DMA controller.
+constexpr uint16_t dma_request = 0xD2;
+constexpr uint16_t dma_single_mask = 0xD4;
+constexpr uint16_t dma_mode = 0xD6;
+constexpr uint16_t dma_clear_flip_flop = 0xD8;
+constexpr uint16_t dma_channel5_count = 0xC6;
+constexpr uint8_t mask_channel = 0x04;
+constexpr uint8_t cascade_autoinit_read = 0xD8;
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    return std::tolower(uint8_t(c)) - 'a' + 10;
+}
+
+// At most four hexadecimal digits after leading blanks, up to the first other
+// character; the base stays as it was when no digit stands there.
+void take_base(const char* text) {
+    while (*text == ' ') ++text;
+    int digits = 0;
+    uint16_t value = 0;
+    for (; digits < 4 && std::isxdigit(uint8_t(text[digits])); ++digits)
+        value = uint16_t(value << 4 | hex_value(text[digits]));
+    if (digits > 0) chip.chip_base = value;
+}
+
+void ask_base(const char* prompt, const char* help, int attr) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", chip.chip_base);
+    WindowHandle w = wn_open(page_growing, 8, 2, 76, 8, attr, attr);
+    if (w != nullptr) {
+        input_field(w, 5, 10, prompt, "tttt", '_', 0x07, text, help);
+        take_base(text);
+        wn_close(w);
+    }
+    read_all_registers();  // the registers as seen through the new mapping
+}
+
+} // namespace
+
+int hardware_config() {
+    int a = make_attr(1, 7, 0, 0);
+    uint16_t code = pick_menu(0, 9, 63, 13, 3, a, a, &config_state.config_menu, menu_close_after_pick);
+    switch (code) {
+    case config_memory:
+        chip.chip_mem_mapped = 1;
+        ask_base("SIOP Segment Address> ", "Enter Segment of SIOP card", a);
+        break;
+    case config_io:
+        chip.chip_mem_mapped = 0;
+        ask_base("SIOP I/O Base Port Address> ", "Enter 4 Hex Digits", a);
+        break;
+    case config_dma: {
+        uint16_t channel = pick_menu(0, 9, 63, 7, 3, a, a, &config_state.dma_menu, menu_close_after_pick);
+        if (channel != menu_escape) setup_dma_channel(channel);
+        break;
+    }
+    default: break;
+    }
+    return code;
+}
+
+void setup_dma_channel(int channel) {
+    if (channel < 5 || channel > 7) return;
+    uint8_t c = uint8_t(channel - 4);
+    port_write_byte(dma_request, c);
+    port_write_byte(dma_single_mask, uint8_t(mask_channel + c));
+    port_write_byte(dma_clear_flip_flop, 0x00);
+    // Channel 5's count, whatever the channel: a cascaded channel never counts.
+    port_write_byte(dma_channel5_count, 0x00);
+    port_write_byte(dma_channel5_count, 0x00);
+    port_write_byte(dma_mode, uint8_t(cascade_autoinit_read + c));
+    port_write_byte(dma_single_mask, c);
+}
+
+void reset_hardware_config_state() { config_state = HardwareConfigState{}; }
+
+} // namespace zintu

@@ -1,0 +1,181 @@
+#include "chip/register_file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "chip/chip_access.h"
+#include "chip/hardware_config.h"
+#include "chip/register_table.h"
+#include "platform/dos.h"
+#include "screen/window.h"
+#include "shell/colors.h"
+#include "shell/input_field.h"
+#include "shell/message_box.h"
+#include "shell/number_parser.h"
+#include "shell/shell_state.h"
+
+namespace zintu {
+
+RegisterFileState register_files;
+
+namespace {
+
+constexpr int line_size = 256;     // a line is read up to 255 characters
+constexpr int key_limit = 10;      // characters of a key that are looked at
+constexpr int key_too_long = 9;    // a key this long names nothing
+constexpr const char* reset_file_name = "zt00.rst";
+
+// The settings a key can name before the registers, in lookup order.
+enum Setting { setting_speed, setting_dma, setting_io_map, setting_mem_map, setting_count };
+const char* const setting_names[setting_count] = {"SPEED", "DMA", "IO_MAP", "MEM_MAP"};
+constexpr int no_meaning = -1;
+
+void show_file_error(const char* format, const char* name) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, name);
+    message_box(text, make_attr(0, 4, 0, 8), 0);
+}
+
+// The first of the settings and then the register mnemonics that contains the key:
+// a setting's number, or setting_count + k for register k, or no_meaning.
+int meaning_of(const char* key) {
+    for (int s = 0; s < setting_count; ++s)
+        if (std::strstr(setting_names[s], key) != nullptr) return s;
+    for (int k = 0; k < register_count; ++k)
+        if (std::strstr(register_mnemonics[k], key) != nullptr) return setting_count + k;
+    return no_meaning;
+}
+
+void apply(int meaning, int32_t value) {
+    uint16_t low16 = uint16_t(uint32_t(value) & 0xFFFF);
+    switch (meaning) {
+    case setting_speed: register_files.poll_speed = int16_t(low16); break;
+    case setting_dma: setup_dma_channel(low16); break;
+    case setting_io_map:
+        chip.chip_mem_mapped = 0;
+        chip.chip_base = low16;
+        break;
+    case setting_mem_map:
+        chip.chip_mem_mapped = 1;
+        chip.chip_base = low16;
+        break;
+    default: {
+        int k = meaning - setting_count;
+        write_register(k, uint32_t(value));
+        read_register(k);
+        break;
+    }
+    }
+}
+
+// One line: blanks, a key, anything, "=", blanks, a number. Only the space is a blank.
+void apply_line(const char* line) {
+    const char* p = line;
+    while (*p == ' ') ++p;
+    if (*p == ';') return;
+    char key[key_limit + 1];
+    int n = 0;
+    while (n < key_limit && p[n] != '\0' && p[n] != '\n' && p[n] != ' ' && p[n] != '=') {
+        key[n] = char(std::toupper(uint8_t(p[n])));
+        ++n;
+    }
+    key[n] = '\0';
+    if (n >= key_too_long) return;
+    const char* equals = std::strchr(p + n, '=');
+    if (equals == nullptr) return;
+    const char* number = equals + 1;
+    while (*number == ' ') ++number;
+    int32_t value = parse_number(number);
+    int meaning = meaning_of(key);
+    if (meaning != no_meaning) apply(meaning, value);
+}
+
+// Reads the next line of at most 255 characters; `cut` tells that the line goes on
+// beyond them.
+bool next_line(char (&line)[line_size], bool& cut, std::FILE* file) {
+    line[line_size - 1] = 1;  // read_text_line ends a full-length read with the terminator here
+    if (!read_text_line(line, line_size, file)) return false;
+    cut = line[line_size - 1] == '\0' && line[line_size - 2] != '\n';
+    return true;
+}
+
+void skip_rest_of_line(std::FILE* file) {
+    int c;
+    while ((c = std::getc(file)) != EOF && c != '\n') {
+    }
+}
+
+void trim_blanks(char* text) {
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+    size_t lead = 0;
+    while (text[lead] == ' ') ++lead;
+    std::memmove(text, text + lead, length - lead + 1);
+}
+
+} // namespace
+
+const char* ask_register_file_name(const char* verb) {
+    char* name = register_files.register_file_name;
+    WindowHandle w = wn_open(page_growing, 2, 1, 76, 5, make_attr(7, 1, 0, 0), make_attr(7, 0, 0, 0));
+    if (w == nullptr) return name;
+    wn_sync(w, 1);
+    wn_puts(w, 2, 2, "Enter name of Register      file ");
+    wn_puts(w, 2, 25, verb);
+    input_field(w, 3, 2, "File Name > ", "tttttttttttt", ' ', 0x71, name, "Enter file name");
+    wn_close(w);
+    // The field pads the name with blanks to its 12 positions; a name of DOS has none,
+    // before it or after it.
+    trim_blanks(name);
+    return name;
+}
+
+// A line longer than 255 characters is taken on its first 255 only: the rest belongs
+// to the same line (a comment's tail stays a comment) and is passed over.
+void load_register_file(const char* name) {
+    FileHandle file = open_for_reading(name);
+    if (file == nullptr) {
+        show_file_error("\nERROR: Can't find file=%s \nPress key to continue", name);
+        return;
+    }
+    char line[line_size];
+    bool cut = false;
+    while (next_line(line, cut, file.get())) {
+        apply_line(line);
+        if (cut) skip_rest_of_line(file.get());
+    }
+}
+
+// The file is written beside the old one and takes its name only once it is complete,
+// so a save that fails leaves the old file as it was, and says so.
+void save_register_file(const char* name) {
+    std::string now = ctime_text();
+    SafeFileWriter out(name);
+    if (!out.is_open()) {
+        show_file_error("\nERROR: Can't open file=%s \nPress key to continue", name);
+        return;
+    }
+    std::FILE* f = out.file();
+    std::fprintf(f, ";VKM SIOP Register Dump file\n");
+    std::fprintf(f, ";Software version= %s\n", version_string);
+    std::fprintf(f, ";%s;\n", now.c_str());
+    if (chip.chip_mem_mapped == 1) std::fprintf(f, "MEM_MAP = 0x%4x;\n", chip.chip_base);
+    else std::fprintf(f, "IO_MAP = 0x%4x;\n", chip.chip_base);
+    std::fprintf(f, "SPEED = %d;\n", register_files.poll_speed);
+    for (int k = 0; k < register_count; ++k) {
+        uint32_t value = read_register(k);
+        std::fprintf(f, "%s = 0x%lX;\n", register_mnemonics[k], static_cast<unsigned long>(value));
+    }
+    if (!out.commit()) show_file_error("\nERROR: Can't write file=%s \nPress key to continue", name);
+}
+
+void chip_reset() {
+    read_register(reg::CTEST3);
+    load_register_file(reset_file_name);
+    read_register(reg::SSTAT0);
+    read_all_registers();
+}
+
+} // namespace zintu
