@@ -11,11 +11,14 @@ ListingReader::ListingReader(const std::string& name)
 bool ListingReader::fill() {
     at_ = size_ = 0;
     if (file_ != nullptr) size_ = std::fread(block_.get(), 1, block_size, file_.get());
+    block_has_cr_ = std::memchr(block_.get(), '\r', size_) != nullptr;
+    block_has_nul_ = std::memchr(block_.get(), '\0', size_) != nullptr;
     return size_ > 0;
 }
 
-bool ListingReader::next_line(char* chars) {
+bool ListingReader::next_line(char* chars, int& c_length) {
     int length = 0;
+    bool has_nul = false;
     while (length < listing_piece - 1) {
         if (at_ == size_ && !fill()) break;
         // Copy the run up to the next line end or carriage return in one go.
@@ -23,7 +26,8 @@ bool ListingReader::next_line(char* chars) {
         size_t span = std::min(size_ - at_, size_t(listing_piece - 1 - length));
         const char* newline = static_cast<const char*>(std::memchr(from, '\n', span));
         size_t run = newline != nullptr ? size_t(newline - from) + 1 : span;
-        const char* cr = static_cast<const char*>(std::memchr(from, '\r', run));
+        has_nul = has_nul || (block_has_nul_ && std::memchr(from, '\0', run) != nullptr);
+        const char* cr = block_has_cr_ ? static_cast<const char*>(std::memchr(from, '\r', run)) : nullptr;
         if (cr == nullptr) {
             std::memcpy(chars + length, from, run);
             length += int(run);
@@ -45,6 +49,7 @@ bool ListingReader::next_line(char* chars) {
         chars[length++] = '\r';
     }
     chars[length] = '\0';
+    c_length = has_nul ? int(std::strlen(chars)) : length;
     return length > 0;
 }
 

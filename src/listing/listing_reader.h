@@ -22,9 +22,10 @@ public:
 
     bool is_open() const { return file_ != nullptr; }
     void close() { file_.reset(); }
-    // The next piece into chars (at least listing_piece bytes), NUL-terminated; false
-    // at the end of the file when nothing was read.
-    bool next_line(char* chars);
+    // The next piece into chars (at least listing_piece bytes), NUL-terminated, and its
+    // length as a C string (up to a NUL byte the piece may hold); false at the end of
+    // the file when nothing was read.
+    bool next_line(char* chars, int& length);
 
 private:
     bool fill();  // the next block of the file; false at its end
@@ -34,6 +35,9 @@ private:
     std::unique_ptr<char[]> block_;
     size_t size_ = 0;
     size_t at_ = 0;
+    // Most listings have neither: their lines need no second look.
+    bool block_has_cr_ = false;
+    bool block_has_nul_ = false;
 };
 
 } // namespace zintu

@@ -91,8 +91,8 @@ uint32_t continue_brace_list(char* chars, RawLine& line) {
 }
 
 // The steps of one listing line, in order; each stops when the load has ended.
-void handle_line(char* chars) {
-    RawLine line{chars, int(std::strlen(chars))};
+void handle_line(char* chars, int length) {
+    RawLine line{chars, length};
     int from = text_column(line);
     uint32_t text_length = line.length - 1 > from ? uint32_t(line.length - 1 - from) : 0;
 
@@ -141,12 +141,13 @@ void handle_line(char* chars) {
 
 void read_listing(ListingReader& reader) {
     char chars[listing_line_buffer];
+    int length = 0;
     while (!load_ended()) {
-        if (!reader.next_line(chars) || chars[0] == '-') {
+        if (!reader.next_line(chars, length) || chars[0] == '-') {
             end_load(LoadEnd::end_of_listing);
             break;
         }
-        handle_line(chars);
+        handle_line(chars, length);
     }
     listing.current_line = RawLine{"", 0};
 }

@@ -1,6 +1,7 @@
 // The load procedure: lines, limits, messages and the END OF SCRIPTS line.
 #include <gtest/gtest.h>
 
+#include "chip/chip_access.h"
 #include "debug/code_window.h"
 #include "listing/listing_fixture.h"
 
@@ -237,6 +238,39 @@ TEST_F(Loader, AnOpenBraceListDoesNotReachIntoTheNextLoad) {
     EXPECT_EQ(listing.brace_open, 0);
     EXPECT_TRUE(listing.line_code_addr[1].is_null());
     EXPECT_EQ(code_offset(2), 0u);  // END OF SCRIPTS at the very start: nothing emitted
+}
+
+// Every load that opened its file ends with the chip reset from zt00.rst, whether the
+// listing loaded or not; a file that cannot be opened resets nothing.
+struct ResetCase {
+    const char* name;
+    int lines;  // of the listing written; -1 for none
+    uint16_t result;
+};
+
+class ChipResetAfterLoad : public ListingTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ChipResetAfterLoad, AppliesTheResetFileOnlyWhenTheFileOpened) {
+    constexpr int srtcha = 37;
+    write_file("zt00.rst", "SRTCHA = 0x12345;\n");
+    write_register(srtcha, 0);
+    if (GetParam().lines >= 0) write_file("T.LIS", numbered_lines(GetParam().lines).text());
+    EXPECT_EQ(load_file("T.LIS"), GetParam().result);
+    EXPECT_EQ(read_register(srtcha), GetParam().lines >= 0 ? 0x12345u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, ChipResetAfterLoad,
+                         ::testing::Values(ResetCase{"Loaded", 3, 1}, ResetCase{"LineLimit", 1999, 0},
+                                           ResetCase{"Missing", -1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Loader, MissingResetFileIsReportedBeforeTheStatistics) {
+    std::remove("zt00.rst");
+    h.then([&] { EXPECT_NE(h.screen_dump().find("ERROR: Can't find file=zt00.rst"), std::string::npos); });
+    h.press(key::enter);  // the reset's message box; the load's own wait follows
+    EXPECT_EQ(load(numbered_lines(2)), 1);
+    EXPECT_EQ(h.console().keys_left(), 0u);
+    EXPECT_EQ(window_row(4), "code starts at SEG=0000 OFF=0000");
 }
 
 } // namespace
