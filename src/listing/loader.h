@@ -47,17 +47,20 @@ struct DeclarationIndex {
     NameIndex absolute;   // ABSOLUTE lines
 };
 
+// The script image holds the code area from offset 0 up (instructions, definition data,
+// END OF SCRIPTS) and the text pool from 0xFFFE down (each line's text and its NUL,
+// line 1 highest). Lines are numbered from 1; entry 0 of line_text is the pool's top.
 struct ListingState {
-    FarPtr emit_ptr{script_image_segment, 0};
+    FarPtr emit_ptr{script_image_segment, 0};  // the next free byte of the code area
     FarPtr line_text[max_listing_lines];
-    FarPtr line_code_addr[max_listing_lines];
-    uint16_t line_count = 0;
-    uint16_t start_line = 0;
-    FarPtr table_ptr{table_area_segment, 0};
+    FarPtr line_code_addr[max_listing_lines];  // null for a line without code or data
+    uint16_t line_count = 0;                   // END OF SCRIPTS included once loaded
+    uint16_t start_line = 0;                   // first line with an instruction or a label
+    FarPtr table_ptr{table_area_segment, 0};   // the next free TABLE entry
     uint16_t table_open = 0;
-    uint16_t brace_open = 0;
-    uint32_t definition_value = 0;
-    uint32_t text_bytes = 0;
+    uint16_t brace_open = 0;         // a brace list goes on on the next line
+    uint32_t definition_value = 0;   // the last definition's result, for its table entry
+    uint32_t text_bytes = 0;         // the pool's bytes, END OF SCRIPTS not counted
     uint8_t no_breakpoints_yet = 1;
 
     // The image and the table area as the load reaches them, from far_bytes().
