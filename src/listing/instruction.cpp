@@ -79,7 +79,9 @@ bool names_match(const char* declared, const char* operand) {
 }
 
 void index_line(NameIndex& index, uint16_t i, const char* name) {
-    if (name == nullptr) return;
+    // An operand that begins with a digit is a number and is never looked up, so a
+    // name that begins with one (the bytes of a brace list's continuation) is left out.
+    if (name == nullptr || (*name >= '0' && *name <= '9')) return;
     const char* end = name;
     while (*end != '\0' && !(name_class(*end) & ends_declaration)) ++end;
     if (*end == '\0') return;  // a name that '=', a blank or a tab never follows matches nothing
