@@ -1,11 +1,11 @@
 #pragma once
 // Declaring lines by the name they declare, for looking operands up without rescanning
-// the listing. A small open-addressing hash table: operands are looked up by the
-// thousand in a load, so the lookup is kept to a hash, a mask and a compare or two.
+// the listing for each one.
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zintu {
@@ -27,16 +27,7 @@ public:
     bool in_a_name(char c) const { return in_a_name_[static_cast<unsigned char>(c)]; }
 
 private:
-    struct Slot {
-        std::string_view name;
-        uint32_t hash = 0;
-        int32_t group = -1;  // -1: empty
-    };
-    static uint32_t hash_of(std::string_view name);
-    void grow();
-
-    std::vector<Slot> slots_;  // a power of two in size, at most half full
-    std::vector<std::vector<DeclaredName>> groups_;
+    std::unordered_map<std::string_view, std::vector<DeclaredName>> lines_;
     std::array<bool, 256> in_a_name_{};
 };
 
