@@ -75,6 +75,24 @@ TEST_F(ListingTest, MissingListingOnTheCommandLineEndsTheProgram) {
     EXPECT_EQ(h.console().keys_left(), 0u);
 }
 
+TEST_F(ListingTest, TheLaterOfTwoListingArgumentsNamesTheListing) {
+    write_file("TEST.LIS", one_line);
+    h.then([&] { EXPECT_EQ(window_row(1), "  Opening Compiled .LIS file: TEST"); });
+    h.press(key::enter);
+    RunResult r = h.run({"-NOPE", "-TEST"});
+    EXPECT_TRUE(r.out_of_keys);
+    EXPECT_EQ(listing.line_count, 2);
+}
+
+TEST_F(ListingTest, ADashAloneLooksForDotLisAndEndsTheProgram) {
+    h.then([&] { EXPECT_EQ(window_row(3), "ERROR: Can't find file=.LIS"); });
+    h.press(key::enter);
+    RunResult r = h.run({"m", "-"});
+    EXPECT_FALSE(r.out_of_keys);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(h.console().is_open);
+}
+
 TEST_F(ListingTest, ListingNameFromTheFileMenuOpensTheLoadWindow) {
     write_file("TEST.LIS", one_line);
     h.press({letter_key('f'), letter_key('o')});
