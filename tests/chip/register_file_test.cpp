@@ -18,6 +18,7 @@
 #include "chip/register_table.h"
 #include "sim/siop.h"
 #include "support/harness.h"
+#include "support/temp_folder.h"
 
 namespace zintu {
 namespace {
@@ -30,26 +31,13 @@ namespace offset = sim::siop_offset;
 namespace fs = std::filesystem;
 
 // Each test runs in a fresh directory of its own.
-class InTempDir {
+class InTempDir : public test::TempFolder {
 public:
-    InTempDir() : old_(fs::current_path()) {
-        char name[] = "/tmp/zintu-regfile-XXXXXX";
-        dir_ = ::mkdtemp(name);
-        fs::current_path(dir_);
-    }
-    ~InTempDir() {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(path())) names.push_back(e.path().filename().string());
         return names;
     }
-
-private:
-    fs::path old_;
-    fs::path dir_;
 };
 
 void write_file(const std::string& name, const std::string& content) {

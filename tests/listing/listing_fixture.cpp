@@ -61,23 +61,12 @@ Listing& Listing::numbered(const std::string& rest) {
 }
 
 ListingTest::ListingTest() {
-    char previous[4096];
-    previous_folder_ = ::getcwd(previous, sizeof previous) != nullptr ? previous : "/";
-    char pattern[] = "/tmp/zintu-listing-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    folder_ = made;
-    if (::chdir(folder_.c_str()) != 0) std::abort();
     // A reset file that changes nothing, so that every load's chip reset finds one.
     write_file("zt00.rst", ";\n");
     h.start_screen();
 }
 
-ListingTest::~ListingTest() {
-    if (::chdir(previous_folder_.c_str()) != 0) std::abort();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-}
+ListingTest::~ListingTest() = default;
 
 void ListingTest::write_file(const std::string& name, const std::string& content) const {
     std::ofstream out(name, std::ios::binary);

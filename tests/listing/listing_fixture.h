@@ -9,6 +9,7 @@
 
 #include "listing/loader.h"
 #include "support/harness.h"
+#include "support/temp_folder.h"
 
 namespace zintu::test {
 
@@ -64,8 +65,8 @@ public:
     static void fill_memory(uint32_t physical, uint32_t size, uint8_t value);
 
 protected:
-    std::string folder_;
-    std::string previous_folder_;
+    TempFolder temp_;
+    const std::string& folder_ = temp_.path();
     Harness h;
     WindowHandle window_ = nullptr;
 };

@@ -8,21 +8,13 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "support/temp_folder.h"
 
 namespace zintu {
 namespace {
 
 class DosFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zintu-dos-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        ASSERT_EQ(::chdir(dir.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(::chdir("/"), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
     static void write(const std::string& name, const std::string& content) {
         std::ofstream(name, std::ios::binary) << content;
     }
@@ -31,7 +23,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string dir;
+    test::TempFolder folder;
 };
 
 TEST_F(DosFiles, NamesAreFoundWhateverTheirLetterCase) {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/cp437.h"
+
 namespace zintu::test {
 
 namespace {
@@ -22,24 +24,6 @@ namespace {
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // The environment of the child: ours without the locale and terminal settings, then
@@ -80,9 +64,6 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 
-    char pattern[] = "/tmp/zintu-pty-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir_ = pattern;
 
     std::vector<std::string> args{ZINTU_BINARY};
     args.insert(args.end(), options_.args.begin(), options_.args.end());
@@ -98,7 +79,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
     ws.ws_col = uint16_t(options_.cols);
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
-        if (chdir(dir_.c_str()) != 0) _exit(126);
+        if (chdir(dir_.path().c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -113,10 +94,6 @@ PtySession::~PtySession() {
     }
     if (master_ >= 0) close(master_);
     if (vt_ != nullptr) vterm_free(vt_);
-    if (!dir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
 }
 
 int PtySession::on_termprop(VTermProp prop, VTermValue* value, void* user) {
@@ -227,7 +204,7 @@ char32_t PtySession::char_at(int row, int col) const {
 std::string PtySession::text(int row, int col, int len) const {
     std::string s;
     int end = len < 0 ? options_.cols : std::min(options_.cols, col + len);
-    for (int c = col; c < end; ++c) append_utf8(s, char_at(row, c));
+    for (int c = col; c < end; ++c) append_utf8(s, char32_t(char_at(row, c)));
     return s;
 }
 

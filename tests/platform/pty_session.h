@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace zintu::test {
 
 struct PtyOptions {
@@ -69,7 +71,7 @@ private:
     int master_ = -1;
     pid_t pid_ = -1;
     bool exited_ = false;
-    std::string dir_;
+    TempFolder dir_{TempFolder::stay_outside};  // where the program runs
     std::string output_;
     bool alt_screen_ = false;
     bool cursor_visible_ = true;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/pty_session.h"
+#include "support/temp_folder.h"
 
 namespace zintu::test {
 namespace {
@@ -193,17 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalled,
                          });
 
 TEST(ProgramOnTerminal, ShellRunsOnTheNormalScreenInCookedModeAndTheScreenComesBack) {
-    struct TempDir {
-        std::string path;
-        ~TempDir() {
-            std::error_code ignored;
-            if (!path.empty()) std::filesystem::remove_all(path, ignored);
-        }
-    } temp;
-    char pattern[] = "/tmp/zintu-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    temp.path = pattern;
-    const std::string& dir = temp.path;
+    test::TempFolder temp(test::TempFolder::stay_outside);
+    const std::string& dir = temp.path();
     std::string script = dir + "/fake-shell";
     {
         std::ofstream out(script);

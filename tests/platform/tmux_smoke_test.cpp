@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
+
 namespace zintu::test {
 namespace {
 
@@ -52,17 +54,10 @@ private:
 
 TEST(TmuxSmoke, ShowsTheBarOpensFileAndExitsWithStatusZero) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    char dir[] = "/tmp/zintu-tmux-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    struct RemoveDir {
-        const char* path;
-        ~RemoveDir() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } remove_dir{dir};
+    test::TempFolder temp(test::TempFolder::stay_outside);
+    const std::string& dir = temp.path();
     TmuxSession t;
-    std::string program = std::string("cd ") + dir + " && LC_ALL=C.UTF-8 " + ZINTU_BINARY +
+    std::string program = "cd " + dir + " && LC_ALL=C.UTF-8 " + ZINTU_BINARY +
                           "; echo EXIT=$?; sleep 30";
     t.tmux("new-session -d -s zintu -x 80 -y 25 \"sh -c '" + program + "'\"");
 
