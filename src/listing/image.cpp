@@ -49,28 +49,34 @@ bool move_emit_to(uint32_t offset) {
 
 bool align_emit() { return move_emit_to((uint32_t(listing.emit_ptr.offset) & ~3u) + 4); }
 
-bool emit_bytes(const uint8_t* bytes, uint32_t count) {
+namespace {
+
+// The next count bytes at emit_ptr, taken; null, and the load ended, when they do not
+// fit below the lowest text.
+uint8_t* take_emit_room(uint32_t count) {
     uint8_t* at = fits(count) ? image_bytes(listing.emit_ptr.offset, count) : nullptr;
     if (at == nullptr) {
         end_load(LoadEnd::memory_limit);
-        return false;
+        return nullptr;
     }
-    std::memcpy(at, bytes, count);
     listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + count);
-    return true;
+    return at;
+}
+
+} // namespace
+
+bool emit_bytes(const uint8_t* bytes, uint32_t count) {
+    uint8_t* at = take_emit_room(count);
+    if (at != nullptr) std::memcpy(at, bytes, count);
+    return at != nullptr;
 }
 
 bool emit_byte(uint8_t value) { return emit_bytes(&value, 1); }
 
 bool emit_repeated(uint8_t value, uint32_t count) {
-    uint8_t* at = fits(count) ? image_bytes(listing.emit_ptr.offset, count) : nullptr;
-    if (at == nullptr) {
-        end_load(LoadEnd::memory_limit);
-        return false;
-    }
-    std::memset(at, value, count);
-    listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + count);
-    return true;
+    uint8_t* at = take_emit_room(count);
+    if (at != nullptr) std::memset(at, value, count);
+    return at != nullptr;
 }
 
 bool emit_word(uint32_t value) {
