@@ -98,7 +98,7 @@ uint32_t parse_definition(const char* text, uint16_t n) {
 
 void table_entry_start() {
     uint16_t entry = listing.table_ptr.offset;
-    uint32_t data = physical_address(FarPtr{script_image_segment, 0}) + (listing.emit_ptr.offset & ~3u) + 8;
+    uint32_t data = FarPtr{script_image_segment, 0}.physical() + (listing.emit_ptr.offset & ~3u) + 8;
     if (entry + table_entry_size > table_area_size || !write_table_word(uint16_t(entry + 4), data))
         end_load(LoadEnd::table_limit);
 }

@@ -8,8 +8,6 @@
 
 namespace zintu {
 
-inline uint32_t physical_address(FarPtr p) { return p.physical(); }
-
 // Takes hold of the image and the table area for a load.
 void attach_memory();
 

@@ -129,7 +129,7 @@ bool apply_start_rule(uint16_t n) {
 }
 
 uint32_t relocate_to_start(uint32_t word) {
-    return word + physical_address(listing.line_code_addr[listing.start_line]);
+    return word + listing.line_code_addr[listing.start_line].physical();
 }
 
 uint32_t resolve_operand(uint32_t word, uint16_t n, int k) {
@@ -138,7 +138,7 @@ uint32_t resolve_operand(uint32_t word, uint16_t n, int k) {
     build_declaration_index();
     if (uint16_t i = find_declaration(listing.declarations.with_code, operand)) {
         FarPtr declared = listing.line_code_addr[i];
-        return physical_address(declared) + word - word_before(declared);
+        return declared.physical() + word - word_before(declared);
     }
     if (find_declaration(listing.declarations.absolute, operand) != 0) return word;
     return relocate_to_start(word);

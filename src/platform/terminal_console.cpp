@@ -592,8 +592,8 @@ void TerminalConsole::sleep_second() {
     std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-// The rows of the screen from the first one with text on it, as plain text: what the
-// program wrote for the user to read before the command interpreter takes over.
+// The rows of the screen that hold text, as plain text: what the program wrote for the
+// user to read before the command interpreter takes over.
 std::string TerminalConsole::shell_banner() const {
     std::string out;
     bool started = false;

@@ -56,6 +56,22 @@ TEST_F(DosFiles, LinesEndInCrLfOrLfAndLongLinesComeInPieces) {
     EXPECT_EQ(lines[4], std::string(45, 'y'));
 }
 
+TEST_F(DosFiles, ACrLfIsOneCharacterOfAPieceWhereverItFalls) {
+    std::string text = std::string(254, 'a') + "\r\n"  // the line end as the 255th character
+                       + std::string(255, 'b') + "\r\n"  // the line end after a full piece
+                       + std::string(254, 'c') + "\r";   // a last CR with nothing after it
+    write("t.txt", text);
+    FileHandle f = open_for_reading("t.txt");
+    char line[256];
+    std::vector<std::string> lines;
+    while (read_text_line(line, sizeof line, f.get())) lines.emplace_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(254, 'a') + "\n");
+    EXPECT_EQ(lines[1], std::string(255, 'b'));
+    EXPECT_EQ(lines[2], "\n");
+    EXPECT_EQ(lines[3], std::string(254, 'c') + "\r");
+}
+
 TEST_F(DosFiles, SafeWriterReplacesTheFileOnlyWhenCommitted) {
     write("r.rst", "old");
     {
