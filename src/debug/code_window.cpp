@@ -8,7 +8,7 @@
 #include "debug/run_control.h"
 #include "debug/seam_standins.h"
 #include "debug/stop_analysis.h"
-#include "listing/loader.h"
+#include "listing/loaded_listing.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -52,7 +52,7 @@ bool cursor_out_of_view() {
 }
 
 bool cursor_on_a_line() { return cw.cursor_line >= 1 && cw.cursor_line <= listing.line_count; }
-bool cursor_line_has_code() { return cursor_on_a_line() && !listing.line_code_addr[cw.cursor_line].is_null(); }
+bool cursor_line_has_code() { return cursor_on_a_line() && !line_code_address(cw.cursor_line).is_null(); }
 
 void draw_listing(const Session& s) {
     wn_clr(s.listing_window);
@@ -65,7 +65,7 @@ void draw_listing(const Session& s) {
         std::snprintf(number, sizeof number, "%4u   ", unsigned(n));
         wn_putsa(s.listing_window, r, 0, number, attr);
         if (n == cw.exec_line) wn_putsa(s.listing_window, r, 4, " >>", attr);
-        wn_putsa(s.listing_window, r, 7, listing_line_text(uint16_t(n)), attr);
+        wn_putsa(s.listing_window, r, 7, line_text(uint16_t(n)), attr);
     }
 }
 
@@ -209,7 +209,7 @@ bool perform(Session& s, uint8_t c) {
         if (cursor_line_has_code()) toggle_breakpoint(cw.cursor_line);
         break;
     case command::memory:
-        if (cursor_line_has_code()) open_memory_window(listing.line_code_addr[cw.cursor_line], "CODE MEM");
+        if (cursor_line_has_code()) open_memory_window(line_code_address(cw.cursor_line), "CODE MEM");
         break;
     case command::find: find_in_listing(); break;
     case command::home: move_home(); break;

@@ -4,7 +4,7 @@
 
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
-#include "listing/loader.h"
+#include "listing/loaded_listing.h"
 #include "screen/video.h"
 
 namespace zintu {
@@ -69,7 +69,7 @@ void reload_dsp_for_next_iteration(uint32_t physical) {
 
 uint32_t dsp_address_of_line(uint16_t line) {
     if (line == 0 || line > listing.line_count || line < listing.start_line) return 0;
-    FarPtr code = listing.line_code_addr[line];
+    FarPtr code = line_code_address(line);
     return code.is_null() ? 0 : code.physical();
 }
 

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "listing/image.h"
-#include "listing/loader.h"
+#include "listing/loaded_listing.h"
 
 namespace zintu {
 
@@ -17,20 +16,9 @@ struct StandinSlot {
 };
 StandinSlot standin_slots[8];
 
-char* text_of(uint16_t line) { return const_cast<char*>(stored_text(line)); }
+char* text_of(uint16_t line) { return const_cast<char*>(line_text(line)); }
 
 } // namespace
-
-uint16_t line_of_address(uint32_t value) {
-    if (listing.start_line == 0 || listing.line_count == 0) return 0;
-    uint16_t s = listing.line_code_addr[listing.start_line].segment;
-    uint16_t o = uint16_t(uint16_t(value) - 16u * s);
-    for (uint16_t l = listing.start_line; l <= listing.line_count; ++l) {
-        FarPtr a = listing.line_code_addr[l];
-        if (!a.is_null() && a.segment == s && a.offset == o) return l;
-    }
-    return 0;
-}
 
 uint16_t toggle_breakpoint(uint16_t line) {
     if (listing.no_breakpoints_yet) {
@@ -79,7 +67,5 @@ uint16_t search_listing(uint16_t cursor) { return cursor; }
 void show_bus_phase(WindowHandle) {}
 
 void open_memory_window(FarPtr, const char*) {}
-
-const char* listing_line_text(uint16_t line) { return stored_text(line); }
 
 } // namespace zintu

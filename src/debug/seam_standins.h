@@ -8,12 +8,10 @@
 
 namespace zintu {
 
-uint16_t line_of_address(uint32_t value);
 uint16_t toggle_breakpoint(uint16_t line);
 bool breakpoint_planted_at(FarPtr code_address);
 uint16_t search_listing(uint16_t cursor);
 void show_bus_phase(WindowHandle window);
 void open_memory_window(FarPtr address, const char* title);
-const char* listing_line_text(uint16_t line);
 
 } // namespace zintu

@@ -6,7 +6,7 @@
 #include "chip/register_table.h"
 #include "debug/code_window.h"
 #include "debug/seam_standins.h"
-#include "listing/loader.h"
+#include "listing/loaded_listing.h"
 #include "screen/video.h"
 #include "shell/colors.h"
 #include "shell/message_box.h"
@@ -101,7 +101,7 @@ void back_up_onto_breakpoint() {
 // instruction with the breakpoint's vector: toggling there would plant one instead.
 void remove_breakpoint_stopped_on(uint16_t line) {
     if (line == listing.line_count) return;
-    if (!breakpoint_planted_at(listing.line_code_addr[line])) return;
+    if (!breakpoint_planted_at(line_code_address(line))) return;
     toggle_breakpoint(line);
 }
 

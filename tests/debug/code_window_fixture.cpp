@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "chip/register_table.h"
-#include "listing/image.h"
+#include "listing/loaded_listing.h"
 #include "listing/loader.h"
 
 namespace zintu::test {
@@ -92,7 +92,7 @@ std::string CodeWindowTest::register_value(int index) const {
 
 uint32_t CodeWindowTest::address_of(int line) { return listing.line_code_addr[line].physical(); }
 
-std::string CodeWindowTest::text_of(int line) { return stored_text(uint16_t(line)); }
+std::string CodeWindowTest::text_of(int line) { return line_text(uint16_t(line)); }
 
 std::string CodeWindowTest::dcntl_and_istat_writes(const RecordingBus& bus) {
     std::string s;
