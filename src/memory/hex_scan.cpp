@@ -30,8 +30,10 @@ std::optional<uint32_t> scan_hex(const char* text, size_t* pos, int width) {
     if (within(q) && (text[q] == '-' || text[q] == '+')) negative = text[q++] == '-';
     // "0x" is passed over only when a digit follows it inside the width; else the 0 is
     // the number and the x is left where it stands.
-    if (within(q + 2) && text[q] == '0' && (text[q + 1] == 'x' || text[q + 1] == 'X') && is_hex_digit(text[q + 2]))
-        q += 2;
+    // Each character is looked at only when every one before it lies inside the text.
+    bool prefix = within(q) && text[q] == '0' && within(q + 1) && (text[q + 1] == 'x' || text[q + 1] == 'X') &&
+                  within(q + 2) && is_hex_digit(text[q + 2]);
+    if (prefix) q += 2;
     if (!within(q) || !is_hex_digit(text[q])) return std::nullopt;
     uint32_t value = 0;
     for (; within(q) && is_hex_digit(text[q]); ++q) value = value * 16 + uint32_t(digit_value(text[q]));
