@@ -2,6 +2,7 @@
 // Reading hexadecimal numbers out of the memory window's typed texts, the way a
 // formatted scan of "%0Nx" reads them: leading blanks skipped, then at most N
 // characters holding an optional sign, an optional "0x" and the hexadecimal digits.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
