@@ -9,6 +9,7 @@
 #include "chip/register_window.h"
 #include "debug/code_window.h"
 #include "listing/loader.h"
+#include "memory/memory_window.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/main_menu.h"
@@ -38,6 +39,7 @@ void reset_program_state() {
     register_files = RegisterFileState{};
     listing = ListingState{};
     code_window = CodeWindowState{};
+    memory_window = MemoryWindowState{};
 }
 
 int program_main(const std::vector<std::string>& args) {
