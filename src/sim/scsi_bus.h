@@ -1,0 +1,56 @@
+#pragma once
+// The simulated SCSI bus between the chip (always the initiator) and its targets. The
+// bus owns the lines: what the target drives (BSY, REQ, MSG, C/D, I/O and the data in
+// in phases) and what the initiator drives (SEL, ATN, ACK and the data in out phases)
+// come together here, so SBCL and SBDL always show the bus as it is at this moment.
+#include <array>
+#include <cstdint>
+
+namespace zintu::sim {
+
+namespace scsi_line {  // SBCL's layout
+constexpr uint8_t req = 0x80, ack = 0x40, bsy = 0x20, sel = 0x10, atn = 0x08, msg = 0x04, cd = 0x02, io = 0x01;
+} // namespace scsi_line
+
+// MSG, C/D, I/O as bits 2..0, as block moves and conditions encode a phase.
+enum class ScsiPhase : uint8_t { data_out = 0, data_in = 1, command = 2, status = 3,
+                                 reserved_out = 4, reserved_in = 5, message_out = 6, message_in = 7 };
+constexpr bool is_input(ScsiPhase p) { return (static_cast<uint8_t>(p) & 1) != 0; }
+
+class ScsiTarget;
+
+class ScsiBus {
+public:
+    static constexpr int id_count = 8;
+
+    void attach(uint8_t id, ScsiTarget& target);   // id 0..7
+    void detach(uint8_t id);
+    void reset();                                  // SCSI RST: every target reset, every line released
+    // Arbitration and selection of the target whose bit is in target_id_mask by the
+    // initiator at initiator_id_mask; true when a target answered (it is then connected
+    // and BSY). false: nobody there; the caller lets its selection timeout run out.
+    bool select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool attention);
+    void set_attention(bool asserted);             // initiator's ATN (kept across phases)
+    void set_initiator_data(uint8_t byte);         // what the initiator drives in out phases (SODL)
+    void acknowledge();                            // assert ACK for the byte now on the bus
+    void release_acknowledge();
+    bool ack_held() const { return ack_; }
+    bool attention() const { return atn_; }
+    bool connected() const;                        // some target holds BSY
+    bool requesting() const;
+    ScsiPhase phase() const;
+    uint8_t control_lines() const;                 // SBCL: REQ ACK BSY SEL ATN MSG C/D I/O as now
+    uint8_t data_lines() const;                    // SBDL: target's byte in in phases, initiator's in out phases
+
+private:
+    ScsiTarget* connected_target() const;
+    void settle();
+
+    std::array<ScsiTarget*, id_count> targets_{};
+    int connected_id_ = -1;       // the target holding BSY, -1 when the bus is free
+    bool atn_ = false;
+    bool ack_ = false;
+    uint8_t initiator_data_ = 0;
+};
+
+} // namespace zintu::sim
