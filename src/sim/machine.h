@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "platform/bus.h"
+#include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
+#include "sim/scsi_bus.h"
+#include "sim/script_trace.h"
 #include "sim/siop.h"
 
 namespace zintu::sim {
@@ -19,10 +22,11 @@ struct MachineSettings {
     uint16_t card_port = 0x300;      // the card's I/O base
     int card_dma_channel = 5;        // the channel the card masters the bus through
     std::string disk_image;          // file behind the simulated disk; empty: in memory
+    std::string trace_file;          // where the chip writes its trace; empty: no trace
 };
 
 // Settings from the environment (ZINTU_CARD_SEGMENT, ZINTU_CARD_PORT, ZINTU_CARD_DMA,
-// ZINTU_DISK_IMAGE); unset or unreadable values keep their defaults.
+// ZINTU_DISK_IMAGE, ZINTU_TRACE); unset or unreadable values keep their defaults.
 MachineSettings settings_from_environment();
 
 class Machine final : public Bus {
@@ -36,6 +40,7 @@ public:
     static constexpr uint32_t register_block_size = 0x40;
 
     explicit Machine(MachineSettings settings = {});
+    ~Machine() override;
 
     uint8_t port_read(uint16_t port) override;
     void port_write(uint16_t port, uint8_t value) override;
@@ -46,16 +51,24 @@ public:
 
     const MachineSettings& settings() const { return settings_; }
     DmaController& dma() { return dma_; }
+    ScsiBus& scsi_bus() { return scsi_bus_; }
     Siop& siop() { return *siop_; }
+    // The memory map as the card sees it when it masters the bus.
+    BusMasterMemory& bus_master_memory() { return *chip_memory_; }
     uint64_t now() const { return now_; }
 
 private:
+    class ChipMemory;
+
     bool in_register_block(uint32_t physical) const;
     bool in_card_ports(uint16_t port) const;
 
     MachineSettings settings_;
     std::vector<uint8_t> memory_;
     DmaController dma_;
+    ScsiBus scsi_bus_;
+    std::unique_ptr<BusMasterMemory> chip_memory_;
+    std::unique_ptr<ScriptTrace> trace_;
     std::unique_ptr<Siop> siop_;
     uint64_t now_ = 0;
 };
