@@ -73,6 +73,7 @@ ScriptEngine::ScriptEngine(Siop& chip, BusMasterMemory& memory, ScsiBus& scsi)
 
 void ScriptEngine::reset() {
     if (trace_ != nullptr) trace_bytes_flush();
+    if (scsi_.selecting()) scsi_.end_selection();
     credit_ = 0;
     waited_ = 0;
     step_ = Step::fetch;

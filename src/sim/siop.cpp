@@ -120,14 +120,19 @@ void Siop::start() {
     if (abort_requested_) halt(dstat_bit::aborted);
 }
 
+// Any stop drops the instruction in progress (a selection lets go of SEL); a new start
+// fetches at DSP.
 void Siop::halt(uint8_t dma_causes) {
     running_ = false;
     dstat_causes_ |= dma_causes & dstat_bit::causes;
+    engine_.reset();
 }
 
 void Siop::raise_scsi_cause(uint8_t scsi_causes) {
     sstat0_ |= scsi_causes;
-    if (scsi_causes != 0) running_ = false;
+    if (scsi_causes == 0) return;
+    running_ = false;
+    engine_.reset();
 }
 
 void Siop::push_scsi_fifo(uint8_t byte) {
