@@ -9,6 +9,7 @@
 #include "debug/seam_standins.h"
 #include "debug/stop_analysis.h"
 #include "listing/loaded_listing.h"
+#include "memory/memory_window.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"

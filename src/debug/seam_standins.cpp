@@ -66,6 +66,4 @@ uint16_t search_listing(uint16_t cursor) { return cursor; }
 
 void show_bus_phase(WindowHandle) {}
 
-void open_memory_window(FarPtr, const char*) {}
-
 } // namespace zintu

@@ -12,6 +12,5 @@ uint16_t toggle_breakpoint(uint16_t line);
 bool breakpoint_planted_at(FarPtr code_address);
 uint16_t search_listing(uint16_t cursor);
 void show_bus_phase(WindowHandle window);
-void open_memory_window(FarPtr address, const char* title);
 
 } // namespace zintu
