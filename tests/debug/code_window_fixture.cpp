@@ -41,6 +41,15 @@ CodeWindowTest::CodeWindowTest() {
     std::filesystem::copy_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst", temp_ / "zt00.rst");
 }
 
+void CodeWindowTest::add_to_reset_file(const std::string& lines) {
+    std::ofstream(temp_ / "zt00.rst", std::ios::app) << lines;
+}
+
+void CodeWindowTest::plain_steps(int count) {
+    for (int k = 0; k < count; ++k)
+        chip.on_start([](sim::Siop& s) { StubChip::single_step_to(s.reg32(sim::siop_offset::DSP) + 8)(s); });
+}
+
 void CodeWindowTest::open_on(const Listing& l) { open_on_text(l.text()); }
 
 void CodeWindowTest::open_on_text(const std::string& listing_text) {

@@ -29,6 +29,11 @@ class CodeWindowTest : public ::testing::Test {
 public:
     CodeWindowTest();
 
+    // Lines added to the end of the reset file, applied at every chip reset.
+    void add_to_reset_file(const std::string& lines);
+    // Every start after the ones prepared so far steps to the next instruction (8 bytes
+    // on), this many times.
+    void plain_steps(int count);
     // Writes the listing and queues the key that closes the load window.
     void open_on(const Listing& l);
     void open_on_text(const std::string& listing_text);
