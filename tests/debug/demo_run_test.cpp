@@ -144,7 +144,7 @@ TEST_F(DemoRun, BreakpointHitReportsAndTheNextStepRunsTheRealInstruction) {
     key('s');
     run();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].substr(0, 51), "  *** Software Breakpoint encountered ***\nDSTAT=0x84");
+    EXPECT_EQ(boxes[0].substr(0, 52), "  *** Software Breakpoint encountered ***\nDSTAT=0x84");
     EXPECT_NE(boxes[0].find(" 1  = (2) SCRIPT interrupt instruction received"), std::string::npos) << boxes[0];
     EXPECT_EQ(marker_line(), 37);  // CLEAR ACK: the message byte was taken
     EXPECT_EQ(register_value(reg::DSTAT), "88");
