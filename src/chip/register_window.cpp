@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chip/bit_list.h"
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
 #include "screen/video.h"
@@ -66,16 +67,6 @@ void print_header(WindowHandle w, const RegisterDef& r, int normal, int accent) 
     wn_printf(w, "%s", r.title);
     wn_color(w, normal, normal);
     wn_printf(w, " <<");
-}
-
-void print_bits(WindowHandle w, int index, uint8_t value, int normal, int accent) {
-    wn_locate(w, 1, 0);
-    for (int b = 7; b >= 0; --b) {
-        wn_color(w, accent, normal);
-        wn_printf(w, " %1x ", (value >> b) & 1);
-        wn_color(w, normal, normal);
-        wn_printf(w, " = (%d) %s\n", b, bit_descriptions[index][7 - b]);
-    }
 }
 
 bool contains_word(int r, const char* word) {
@@ -160,7 +151,8 @@ void edit_register(int index) {
     EditorLayout layout = editor_layout(r.width);
     char* field = working + 8 - 2 * r.width;  // the register's own digits, at the end
     if (r.width == 1) {
-        print_bits(w, index, r.last_low_byte, normal, accent);
+        wn_locate(w, 1, 0);
+        print_bit_list(w, index, r.last_low_byte, accent, BitLineBreak::after);
         input_field(w, 9, 1, "Enter New Value-> ", layout.templ, '_', 0x07, field, layout.help);
     } else {
         input_field(w, 2, 1, "Enter New Value-> ", layout.templ, '_', 0x07, field, layout.help);
