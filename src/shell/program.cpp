@@ -7,6 +7,7 @@
 #include "chip/register_file.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
+#include "debug/breakpoints.h"
 #include "debug/code_window.h"
 #include "listing/loader.h"
 #include "screen/video.h"
@@ -38,6 +39,7 @@ void reset_program_state() {
     register_files = RegisterFileState{};
     listing = ListingState{};
     code_window = CodeWindowState{};
+    breakpoints = BreakpointState{};
 }
 
 int program_main(const std::vector<std::string>& args) {
