@@ -9,6 +9,7 @@
 #include "chip/register_window.h"
 #include "debug/breakpoints.h"
 #include "debug/code_window.h"
+#include "debug/listing_search.h"
 #include "listing/loader.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -40,6 +41,7 @@ void reset_program_state() {
     listing = ListingState{};
     code_window = CodeWindowState{};
     breakpoints = BreakpointState{};
+    listing_search = ListingSearchState{};
 }
 
 int program_main(const std::vector<std::string>& args) {
