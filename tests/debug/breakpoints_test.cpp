@@ -185,6 +185,26 @@ TEST_F(Breakpoints, TheFirstToggleAfterALoadDropsTheOldOnesWithoutWritingBack) {
     EXPECT_EQ(rows[2], "Line number " + std::to_string(first_filler));
 }
 
+TEST_F(ListingTest, WithoutCodeOnlyEndOfScriptsTakesABreakpoint) {
+    Listing l;
+    l.plain("; only a comment");
+    ASSERT_EQ(load(l), 1);
+    EXPECT_EQ(toggle_breakpoint(1), 0);
+    EXPECT_EQ(line_text(1), "; only a comment");
+    EXPECT_EQ(toggle_breakpoint(2), 0);
+    EXPECT_EQ(line_text(2), "*** OF SCRIPTS");
+    EXPECT_TRUE(breakpoint_planted_at(listing.line_code_addr[2]));
+}
+
+TEST(BreakpointsWithoutAListing, ToggleChangesNothing) {
+    Harness h;
+    h.start_screen();
+    std::vector<uint8_t> before = ListingTest::memory(image_physical, 0x10000);
+    for (uint16_t line : {uint16_t(0), uint16_t(1), uint16_t(1998)}) EXPECT_EQ(toggle_breakpoint(line), 0);
+    EXPECT_TRUE(ListingTest::memory(image_physical, 0x10000) == before);
+    EXPECT_FALSE(breakpoint_planted_at(FarPtr{}));
+}
+
 TEST(BreakpointMenu, TheBarsBkptsItemShowsTheListUntilAKey) {
     Harness h;
     h.press(letter_key('b'));

@@ -125,6 +125,17 @@ TEST_F(ListingSearch, WithoutItsWindowTheCursorStaysInsideTheListing) {
     for (WindowHandle w : filling) wn_close(w);
 }
 
+TEST(ListingSearchWithoutAListing, FindsNothingAndKeepsTheCursor) {
+    Harness h;
+    h.start_screen();
+    h.press({letter_key('m'), key::enter});
+    h.then([&] { EXPECT_EQ(h.text(14, 1, 34), "Can't find match for Search String"); });
+    h.press(key::esc);
+    EXPECT_EQ(search_listing(0), 0);
+    h.type("7").press(key::enter);
+    EXPECT_EQ(search_listing(0), 0);
+}
+
 struct PhaseCase {
     const char* name;
     uint8_t sbcl;
