@@ -5,7 +5,7 @@
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
 #include "debug/code_window.h"
-#include "debug/seam_standins.h"
+#include "debug/breakpoints.h"
 #include "listing/loaded_listing.h"
 #include "screen/video.h"
 #include "shell/colors.h"

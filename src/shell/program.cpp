@@ -7,7 +7,9 @@
 #include "chip/register_file.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
+#include "debug/breakpoints.h"
 #include "debug/code_window.h"
+#include "debug/listing_search.h"
 #include "listing/loader.h"
 #include "memory/memory_window.h"
 #include "screen/video.h"
@@ -40,6 +42,8 @@ void reset_program_state() {
     listing = ListingState{};
     code_window = CodeWindowState{};
     memory_window = MemoryWindowState{};
+    breakpoints = BreakpointState{};
+    listing_search = ListingSearchState{};
 }
 
 int program_main(const std::vector<std::string>& args) {
