@@ -212,6 +212,17 @@ TEST_F(SmallDisk, Read6OfLengthZeroMoves256Blocks) {
     expect_good_end(t);
 }
 
+TEST_F(SmallDisk, Write6ThenRead10SeeTheSameBlocks) {
+    const Bytes written = pattern(7, 3);
+    Transcript w = run({0x0A, 0, 0, 7, 3, 0}, {}, written);
+    EXPECT_EQ(w.phases, (std::vector<ScsiPhase>{P::command, P::data_out, P::status, P::message_in}));
+    expect_good_end(w);
+    Transcript r = run(read10(6, 5));
+    ASSERT_EQ(r.data_in.size(), 5u * 512);
+    EXPECT_EQ(Bytes(r.data_in.begin() + 512, r.data_in.begin() + 4 * 512), written);
+    EXPECT_EQ(Bytes(r.data_in.begin(), r.data_in.begin() + 512), Bytes(512, 0));
+}
+
 TEST_F(SmallDisk, Read10OfLengthZeroMovesNothing) {
     Transcript t = run(read10(299, 0));
     EXPECT_TRUE(t.data_in.empty());
