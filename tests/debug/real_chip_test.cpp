@@ -25,9 +25,9 @@ std::string demo_text() {
     return s.str();
 }
 
-class DemoRun : public ::testing::Test {
+class RealChip : public ::testing::Test {
 protected:
-    DemoRun() {
+    RealChip() {
         std::filesystem::copy_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst", temp_ / "zt00.rst");
         write_listing(demo_text());
         h.press(key::enter);  // the load window's wait
@@ -94,7 +94,7 @@ protected:
     std::vector<std::string> boxes;
 };
 
-TEST_F(DemoRun, DThenStepsFollowTheChip) {
+TEST_F(RealChip, DThenStepsFollowTheChip) {
     cursor_to(25);
     key('d');
     key('s');
@@ -111,7 +111,7 @@ TEST_F(DemoRun, DThenStepsFollowTheChip) {
     EXPECT_EQ(register_value(reg::DSP), hex_address(28));
 }
 
-TEST_F(DemoRun, RunEndsOnTheDoneInterruptAndTheInquiryDataIsInMemory) {
+TEST_F(RealChip, RunEndsOnTheDoneInterruptAndTheInquiryDataIsInMemory) {
     cursor_to(25);
     key('d');
     key('r');
@@ -128,7 +128,7 @@ TEST_F(DemoRun, RunEndsOnTheDoneInterruptAndTheInquiryDataIsInMemory) {
     EXPECT_EQ(h.text(9, 2 + 59, 16), "SIMULATED DISK  ");
 }
 
-TEST_F(DemoRun, BreakpointHitReportsAndTheNextStepRunsTheRealInstruction) {
+TEST_F(RealChip, BreakpointHitReportsAndTheNextStepRunsTheRealInstruction) {
     cursor_to(25);
     key('d');
     cursor_to(12);  // from 25 to 36: MOVE 1, message_in, WHEN MSG_IN
@@ -150,7 +150,7 @@ TEST_F(DemoRun, BreakpointHitReportsAndTheNextStepRunsTheRealInstruction) {
     EXPECT_EQ(register_value(reg::DSTAT), "88");
 }
 
-TEST_F(DemoRun, SelectingAnAbsentTargetTimesOut) {
+TEST_F(RealChip, SelectingAnAbsentTargetTimesOut) {
     write_demo_with("disk_select = ID{0x00, 0x01,", "disk_select = ID{0x00, 0x08,");
     cursor_to(25);
     key('d');
@@ -163,7 +163,7 @@ TEST_F(DemoRun, SelectingAnAbsentTargetTimesOut) {
     EXPECT_EQ(marker_line(), 31);  // past the SELECT
 }
 
-TEST_F(DemoRun, AScriptThatWaitsForeverIsAbortedAfterTwoKeys) {
+TEST_F(RealChip, AScriptThatWaitsForeverIsAbortedAfterTwoKeys) {
     cursor_to(31);  // MOVE 1, identify_msg, WHEN MSG_OUT: nobody was selected, no REQ comes
     key('d');
     key('r');
@@ -179,7 +179,7 @@ TEST_F(DemoRun, AScriptThatWaitsForeverIsAbortedAfterTwoKeys) {
     EXPECT_FALSE(h.machine().siop().running());
 }
 
-TEST_F(DemoRun, LoopWithABreakpointAtItsEndStopsOnAKey) {
+TEST_F(RealChip, LoopWithABreakpointAtItsEndStopsOnAKey) {
     cursor_to(25);
     key('d');
     cursor_to(16);  // from 25 to 40: read_block, the end of the INQUIRY part
@@ -200,7 +200,7 @@ TEST_F(DemoRun, LoopWithABreakpointAtItsEndStopsOnAKey) {
     EXPECT_EQ(code_window.loop_counter, 0);
 }
 
-TEST_F(DemoRun, SlowRunStopsOnAKey) {
+TEST_F(RealChip, SlowRunStopsOnAKey) {
     cursor_to(25);
     key('d');
     key('w');
@@ -210,7 +210,7 @@ TEST_F(DemoRun, SlowRunStopsOnAKey) {
     EXPECT_FALSE(h.machine().siop().running());
 }
 
-TEST_F(DemoRun, KeyedRunPollsAfterItsPrompt) {
+TEST_F(RealChip, KeyedRunPollsAfterItsPrompt) {
     cursor_to(25);
     key('d');
     key('k');
@@ -231,7 +231,7 @@ Listing wait_for_sigp() {
     return l;
 }
 
-TEST_F(DemoRun, SigpRunWakesAScriptWaitingForReselection) {
+TEST_F(RealChip, SigpRunWakesAScriptWaitingForReselection) {
     write_listing(wait_for_sigp().text());
     cursor_to(3);
     key('d');
@@ -244,7 +244,7 @@ TEST_F(DemoRun, SigpRunWakesAScriptWaitingForReselection) {
     EXPECT_EQ(marker_line(), 7);  // past INT 2: END OF SCRIPTS
 }
 
-TEST_F(DemoRun, RunningIntoEndOfScriptsStopsThereAndTogglesNothing) {
+TEST_F(RealChip, RunningIntoEndOfScriptsStopsThereAndTogglesNothing) {
     Listing l;
     l.plain("; no INT of its own").data("00000000", "start:");
     l.code("00000000", "781C0100", "00000000", "MOVE 1 TO TEMP0");
