@@ -25,6 +25,8 @@ TEST_F(CodeWindow, OpensWithListingLegendAndPhaseLine) {
     EXPECT_EQ(h.text(legend_row, legend_col + 1, 72),
               "D=DSP_LOAD R=RUN S=STEP W=SLOW C=CHIP_RST M=MEM B=Break G=Go_Regs /=FIND");
     EXPECT_TRUE(h.attr_span(legend_row, legend_col, 76, 0x71));
+    EXPECT_EQ(h.text(phase_row, phase_col, 20), " SCSI BUS FREE      ");
+    EXPECT_TRUE(h.attr_span(phase_row, phase_col, 20, 0x38));
     EXPECT_EQ(cursor_line_shown(), 1);
     EXPECT_TRUE(h.attr_span(listing_top_row + 1, listing_left_col, 20, ordinary));
     EXPECT_EQ(h.attr_at(listing_top_row, 0), 0x08);  // the frame in dark grey
@@ -83,6 +85,45 @@ INSTANTIATE_TEST_SUITE_P(Rules, ViewKeys, ::testing::Values(
     ViewCase{"HomeGoesToLineOne", 40, repeat(key::end, 1) + repeat(key::home, 1), 1, 1},
     ViewCase{"HomeWithTopOneKeepsTheView", 40, repeat(key::down, 4) + repeat(key::home, 1), 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SearchCase {
+    const char* name;
+    std::vector<uint16_t> before;  // keys before the search
+    std::string typed;
+    int cursor, top;
+};
+
+class SearchKey : public CodeWindowTest, public ::testing::WithParamInterface<SearchCase> {};
+
+// 40 moves: line 3 holds MOVE 0, line k + 3 holds MOVE k; 44 lines.
+TEST_P(SearchKey, MovesTheCursorAndBringsItIntoView) {
+    open_on(straight_moves(40));
+    for (uint16_t k : GetParam().before) h.press(k);
+    h.press(letter_key('/')).type(GetParam().typed).press(key::enter);
+    run();
+    EXPECT_EQ(cursor_line_shown(), GetParam().cursor) << h.screen_dump();
+    EXPECT_EQ(top_line_shown(), GetParam().top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SearchKey, ::testing::Values(
+    SearchCase{"TextOutOfView", {}, "int", 43, 43},
+    SearchCase{"TextWrapsPastTheEnd", {key::end}, "move", 1, 1},  // line 1: "; straight moves"
+    SearchCase{"TextInView", {}, "MOVE", 3, 1},
+    SearchCase{"LineNumber", {}, "30", 30, 30},
+    SearchCase{"LineNumberInView", {}, "7", 7, 1},
+    SearchCase{"LineNumberBeyondTheListing", {}, "999", 44, 44},
+    SearchCase{"ZeroIsLineOne", {key::end}, "0", 1, 1},
+    SearchCase{"ExecLineWithoutOne", {key::end}, ">", 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CodeWindow, SearchForTheExecLineAfterD) {
+    open_on(straight_moves(40));
+    cursor_to(20).key('d').keys({key::home});
+    h.press(letter_key('/')).type(">").press(key::enter);
+    run();
+    EXPECT_EQ(cursor_line_shown(), 20);
+    EXPECT_EQ(top_line_shown(), 20);
+}
 
 TEST_F(CodeWindow, ReopensWhereItWasLeft) {
     open_on(straight_moves(40));
