@@ -106,9 +106,15 @@ TEST_F(RealChip, DThenStepsFollowTheChip) {
     });
     key('s');
     key('s');
+    check([&] {
+        EXPECT_EQ(marker_line(), 28) << h.screen_dump();
+        EXPECT_EQ(register_value(reg::DSP), hex_address(28));
+        EXPECT_EQ(phase_line(), " SCSI BUS FREE      ");
+    });
+    for (int k = 0; k < 2; ++k) key('s');  // the last SRTCHA move, then the SELECT with ATN
     run();
-    EXPECT_EQ(marker_line(), 28) << h.screen_dump();
-    EXPECT_EQ(register_value(reg::DSP), hex_address(28));
+    EXPECT_EQ(marker_line(), 31) << h.screen_dump();
+    EXPECT_EQ(phase_line(), " MSG OUT PHASE w/ATN");
 }
 
 TEST_F(RealChip, RunEndsOnTheDoneInterruptAndTheInquiryDataIsInMemory) {
