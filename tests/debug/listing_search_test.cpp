@@ -178,3 +178,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// The example listing: the search and a breakpoint on what it finds.
+class DemoSearch : public ListingTest {
+protected:
+    void SetUp() override { ASSERT_EQ(load_file(std::string(ZINTU_DATA_DIR) + "/DEMO.LIS"), 1) << window_text(); }
+};
+
+TEST_F(DemoSearch, FindsBothSelectsInTurnAndTheLabelAfterThem) {
+    h.type("select").press(key::enter);
+    uint16_t first = search_listing(listing.start_line);
+    EXPECT_EQ(line_text(first).substr(0, 10), "SELECT ATN");
+    h.press(key::enter);
+    uint16_t second = search_listing(first);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(line_text(second).substr(0, 10), "SELECT ATN");
+    h.type("reselected").press(key::enter);  // ten places: the colon would not fit
+    uint16_t label = search_listing(second);
+    EXPECT_EQ(line_text(label), "reselected:");
+    EXPECT_EQ(listing.line_code_addr[label], listing.line_code_addr[label + 1]);  // labels the INT after it
+}
+
+} // namespace
+} // namespace zintu::test
