@@ -159,8 +159,9 @@ void print_iteration(WindowHandle w) {
 }
 
 // Every iteration after the first restarts from the address D loaded, so a loop run
-// needs one in this opening of the window: without it the restart address would be
-// wherever DSP happens to stand, possibly outside the script.
+// needs one in this opening of the window (and since the last chip reset): without it
+// the restart address would be wherever DSP happens to stand, possibly outside the
+// script.
 void loop_run(const Session& s) {
     if (!s.dsp_loaded) {
         message_box("ERROR:\nNo DSP load yet: put the cursor on the line\nto loop from and press D first.",
@@ -185,10 +186,12 @@ void loop_run(const Session& s) {
     if (w != nullptr) wn_close(w);
 }
 
-void confirm_chip_reset() {
+// The reset file puts DSP elsewhere, so a loop run needs a new D afterwards.
+void confirm_chip_reset(Session& s) {
     uint8_t key = message_box("If your Sure you want to Reset the Chip\n Press 'C' again", error_attr(), 0);
     if (key != command::chip_reset) return;
     cw.exec_line = 0;
+    s.dsp_loaded = false;
     chip_reset();
 }
 
@@ -207,7 +210,7 @@ bool perform(Session& s, uint8_t c) {
     case command::go_regs: register_window(); break;
     case command::keyed_run: keyed_run(); break;
     case command::loop_run: loop_run(s); break;
-    case command::chip_reset: confirm_chip_reset(); break;
+    case command::chip_reset: confirm_chip_reset(s); break;
     case command::breakpoint:
         if (cursor_line_has_code()) toggle_breakpoint(cw.cursor_line);
         break;

@@ -227,5 +227,14 @@ TEST_F(CodeWindowTest, LoopRunBeforeAnyDInThisOpeningRefuses) {
     EXPECT_EQ(marker_line(), 3);  // exec_line survives the reopening
 }
 
+TEST_F(CodeWindowTest, LoopRunAfterAChipResetNeedsANewD) {
+    open_on(straight_moves(4));
+    cursor_to(3).key('d').key('c').key('c');
+    key('l').check([&] { EXPECT_EQ(box_text().substr(0, 22), "ERROR:\nNo DSP load yet"); });
+    key('x');
+    run();
+    EXPECT_EQ(chip.starts, 0);
+}
+
 } // namespace
 } // namespace zintu::test
