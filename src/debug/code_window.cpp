@@ -5,10 +5,10 @@
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/register_window.h"
-#include "debug/run_control.h"
 #include "debug/breakpoints.h"
 #include "debug/bus_phase.h"
 #include "debug/listing_search.h"
+#include "debug/run_control.h"
 #include "debug/stop_analysis.h"
 #include "listing/loaded_listing.h"
 #include "memory/memory_window.h"
@@ -231,6 +231,8 @@ bool perform(Session& s, uint8_t c) {
 
 void key_loop(Session& s) {
     if (cw.top_line > cw.cursor_line) cw.top_line = cw.cursor_line;
+    // A window first opened before any listing leaves 0 behind; line 0 is no line.
+    if (cw.top_line == 0) cw.top_line = 1;
     for (;;) {
         draw_listing(s);
         if (s.phase_window != nullptr) show_bus_phase(s.phase_window);
