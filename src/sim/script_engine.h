@@ -9,7 +9,8 @@
 //   - every byte moved on the SCSI bus                 1 unit
 //   - a memory move                                    1 unit per 4 bytes
 //   - a selection nobody answers times out after 250 000 units (250 ms)
-//   - the watchdog: DWT x 1000 units (DWT milliseconds) of waiting
+//   - the watchdog: DWT x 1000 units (DWT milliseconds) of waiting (a selection that
+//     nobody answers ends in its own timeout instead)
 // An instruction is begun only while budget is left; one that needs more than is left
 // (a memory move, a block move) goes on in the next slice. Time spent waiting (for the
 // PC's bus, a REQ, a disconnect, a reselection, a free SCSI bus) uses up the slice. A

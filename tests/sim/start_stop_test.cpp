@@ -166,6 +166,13 @@ TEST(BusGrant, NoFetchUntilTheChannelIsCascadedAndUnmasked) {
     rig.run(10);
     EXPECT_EQ(rig.get(DSTAT), 0x84);
 
+    // An abort ends the wait for the bus.
+    rig.deny_bus();
+    rig.start(script_base);
+    rig.run(1000);
+    rig.abort();
+    EXPECT_EQ(rig.get(DSTAT), 0x90);
+
     // With the watchdog set, the wait for the bus ends in it.
     rig.deny_bus();
     rig.set(DWT, 2);
