@@ -130,6 +130,7 @@ void ScriptEngine::wait_for_bus(uint32_t units) {
 
 void ScriptEngine::run(uint32_t units) {
     credit_ += units;
+    if (step_ == Step::fetch) waited_ = 0;  // a wait for the bus, if any, is over
     while (credit_ > 0 && chip_.running_) {
         if (step_ != Step::fetch) {
             step();
