@@ -1,5 +1,7 @@
 #include "sim/siop.h"
 
+#include <algorithm>
+
 namespace zintu::sim {
 
 namespace {
@@ -107,6 +109,7 @@ void Siop::write(uint8_t offset, uint8_t value) {
 void Siop::advance(uint32_t units) {
     if (!running_ || held_in_reset_ || advancing_) return;
     advancing_ = true;
+    units = std::min(units, ScriptEngine::max_slice_units);
     if (bus_granted()) engine_.run(units);
     else engine_.wait_for_bus(units);
     advancing_ = false;

@@ -118,6 +118,23 @@ TEST(ScsiForms, TableIndirectSelectAndMovesAsTheExampleUsesThem) {
     EXPECT_EQ(rig.memory(buffer_at + 0x40, 1)[0], 0x00);  // GOOD, through the pointer
 }
 
+TEST(ScsiForms, SelectWithoutAtnGoesStraightToCommand) {
+    ScriptRig rig;
+    rig.bytes(cdb_at, {0x12, 0, 0, 0, 36, 0});
+    rig.words(script_base, {select(0x01), 0,
+                            jump_if_not_phase(command), script_base + 0x60,  // no wait: the phase as it is
+                            move_when(command, 6), cdb_at,
+                            move_when(data_in, 36), buffer_at,
+                            move_when(status, 1), status_at,
+                            move_when(msg_in, 1), message_at,
+                            clear_ack, 0, wait_disconnect, 0, int_always, 1});
+    rig.words(script_base + 0x60, {int_always, 6});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    expect_clean_end(rig);
+    EXPECT_EQ(rig.memory(buffer_at, 1)[0], 0x00);
+}
+
 TEST(ScsiForms, PhaseMismatchLeavesWhatWasNotMoved) {
     ScriptRig rig;
     rig.bytes(identify_at, {0x80});
