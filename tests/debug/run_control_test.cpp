@@ -153,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SlowRunPace, ::testing::Values(
     PaceCase{"Fifteen", 15, 0, 5}, PaceCase{"Forty", 40, 0, 5}, PaceCase{"Negative", -1, 0, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a terminal would wait: about 10 ms a step at SPEED 1 to 9, nothing at 0.
+TEST(SlowRunRealPause, IsAboutTenMillisecondsAStepBelowTen) {
+    for (int16_t speed : {0, 1, 9}) {
+        Harness h;
+        for (int step = 0; step < 100; ++step) pace_slow_run(speed);
+        long expected = speed == 0 ? 0 : 1000;
+        EXPECT_NEAR(h.console().ms_paused, expected, 2) << "SPEED " << speed;
+    }
+}
+
 TEST_F(SlowRun, SpeedFromTheResetFileSleepsPerStep) {
     add_to_reset_file("SPEED = 12;\n");
     chip.on_start([](sim::Siop& s) { StubChip::interrupt_with(s.reg32(sim::siop_offset::DSP) + 8, 0, dstat::illegal_instruction)(s); });
