@@ -61,6 +61,25 @@ TEST_P(Inquiry, SelectIdentifyInquiryStatusMessageDisconnect) {
     EXPECT_EQ(rig.get(SFBR), 0x00);  // the first byte of the last move in: COMMAND COMPLETE
 }
 
+TEST(InquiryTime, TakesItsUnitsWhateverTheSlices) {
+    for (uint32_t slice : {1u, 7u, 1000u}) {
+        ScriptRig rig;
+        rig.bytes(identify_at, {0x80});
+        rig.bytes(cdb_at, {0x12, 0, 0, 0, 36, 0});
+        rig.words(script_base, command_script(6, data_in, 36));
+        rig.start(script_base);
+        uint64_t spent = 0;
+        while (rig.running() && spent < 10'000) {
+            rig.machine.advance(slice);
+            spent += slice;
+        }
+        // Ten instructions and 45 bytes on the bus, one unit each.
+        EXPECT_EQ((spent + slice - 1) / slice, (55 + slice - 1) / slice) << "slice " << slice;
+        expect_clean_end(rig);
+        EXPECT_EQ(rig.memory(buffer_at + 4, 1)[0], 31) << "slice " << slice;
+    }
+}
+
 TEST_P(Inquiry, StepByStepTheBusShowsEachPhase) {
     ScriptRig rig(GetParam());
     rig.bytes(identify_at, {0x80});
