@@ -576,6 +576,10 @@ void ScriptEngine::continue_memory_move() {
         chip_.set_reg32(DBC, (w1_ & 0xFF000000) | remaining_);
         chip_.set_reg32(DNAD, destination_);
     }
+    if (trace_ != nullptr) {
+        uint32_t count = count_field(w1_);
+        trace_event("copied " + std::to_string(count) + (count == 1 ? " byte" : " bytes"));
+    }
     finish();
 }
 
@@ -589,6 +593,12 @@ void ScriptEngine::trace_instruction(uint32_t dsp, uint32_t w1, uint32_t w2, uin
 }
 
 void ScriptEngine::trace_event(const std::string& text) { trace_->line("          " + text); }
+
+void ScriptEngine::note(const char* text) {
+    if (trace_ == nullptr) return;
+    trace_bytes_flush();
+    trace_event(text);
+}
 
 void ScriptEngine::trace_bus() {
     bool connected = scsi_.connected();

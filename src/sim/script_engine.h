@@ -82,6 +82,8 @@ public:
     void wait_for_bus(uint32_t units);
 
     void set_trace(ScriptTrace* trace) { trace_ = trace; }
+    // An event the engine did not cause itself (an abort, a reset), for the trace.
+    void note(const char* text);
     uint64_t instructions() const { return instructions_; }  // fetched since construction
 
 private:
