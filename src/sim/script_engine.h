@@ -45,6 +45,8 @@
 //   - A memory move copies in ascending address order, so overlapping ranges behave
 //     as a byte-by-byte copy; DBC counts down and DNAD follows the destination. A
 //     count of 0 moves nothing.
+//   - The simulated bus has no parity and no protocol faults: SSTAT0's parity error and
+//     gross error are never raised.
 //   - Single step: the step cause joins any DMA cause the instruction raised itself
 //     (0x8C for an interrupt instruction, 0x89 for an illegal one); an instruction cut
 //     short by a SCSI cause, the watchdog or an abort reports that cause alone.
