@@ -154,6 +154,29 @@ TEST(ScsiForms, SelectWithoutAtnGoesStraightToCommand) {
     EXPECT_EQ(rig.memory(buffer_at, 1)[0], 0x00);
 }
 
+TEST(ScsiForms, ASynchronousTransferRequestIsAnsweredBeforeTheCommand) {
+    ScriptRig rig;
+    // IDENTIFY and a synchronous transfer request in one MESSAGE OUT move: ATN stays up
+    // until its last byte.
+    rig.bytes(identify_at, {0x80, 0x01, 0x03, 0x01, 25, 8});
+    rig.bytes(cdb_at, {0x00, 0, 0, 0, 0, 0});  // TEST UNIT READY
+    rig.words(script_base, {select_atn(0x01), 0,
+                            move_when(msg_out, 6), identify_at,
+                            move_when(msg_in, 5), buffer_at,  // the answer; ACK held on its last byte
+                            clear_ack, 0,
+                            move_when(command, 6), cdb_at,
+                            move_when(status, 1), status_at,
+                            move_when(msg_in, 1), message_at,
+                            clear_ack, 0, wait_disconnect, 0, int_always, 1});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    expect_clean_end(rig);
+    std::vector<uint8_t> answer = rig.memory(buffer_at, 5);
+    EXPECT_EQ(answer[0], 0x01);  // extended
+    EXPECT_EQ(answer[2], 0x01);  // synchronous data transfer
+    EXPECT_EQ(answer[4], 0x00);  // offset 0: asynchronous
+}
+
 TEST(ScsiForms, PhaseMismatchLeavesWhatWasNotMoved) {
     ScriptRig rig;
     rig.bytes(identify_at, {0x80});
