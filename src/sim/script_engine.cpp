@@ -114,7 +114,10 @@ ScriptEngine::ScriptEngine(Siop& chip, BusMasterMemory& memory, ScsiBus& scsi)
 
 void ScriptEngine::reset() {
     if (trace_ != nullptr) trace_bytes_flush();
-    if (scsi_.selecting()) scsi_.end_selection();
+    if (scsi_.selecting()) {  // a selection nobody answered is given up, ATN with it
+        scsi_.end_selection();
+        scsi_.set_attention(false);
+    }
     credit_ = 0;
     waited_ = 0;
     step_ = Step::fetch;
@@ -458,9 +461,7 @@ void ScriptEngine::continue_select_timeout() {
         return;
     }
     credit_ -= int64_t(left);
-    scsi_.end_selection();
-    scsi_.set_attention(false);
-    stop_scsi(sstat0_bit::selection_timeout);
+    stop_scsi(sstat0_bit::selection_timeout);  // the stop gives the selection up
 }
 
 void ScriptEngine::continue_wait_disconnect() {
