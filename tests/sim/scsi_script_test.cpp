@@ -229,6 +229,30 @@ TEST(ScsiForms, AMoveAfterTheTargetLeftIsAnUnexpectedDisconnect) {
     EXPECT_EQ(rig.get32(DBC) & 0xFFFFFF, 1u);
 }
 
+TEST(ScsiForms, AWaitForAValidPhaseWaitsForTheTargetOrStopsWhenItLeft) {
+    {  // nothing on the bus: it waits until aborted
+        ScriptRig rig;
+        rig.words(script_base, {jump_when_phase(data_in), script_base, int_always, 1});
+        rig.start(script_base);
+        rig.run(500'000);
+        EXPECT_TRUE(rig.running());
+        rig.abort();
+        EXPECT_EQ(rig.get(DSTAT), 0x90);
+    }
+    // The target left after CLEAR ACK and the script did not wait for it: stop.
+    ScriptRig rig;
+    rig.bytes(identify_at, {0x80});
+    rig.bytes(cdb_at, {0x00, 0, 0, 0, 0, 0});
+    rig.words(script_base, {select_atn(0x01), 0, move_when(msg_out, 1), identify_at, move_when(command, 6), cdb_at,
+                            move_when(status, 1), status_at, move_when(msg_in, 1), message_at, clear_ack, 0,
+                            jump_when_phase(msg_in), script_base, int_always, 1});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    EXPECT_EQ(rig.get(SSTAT0), 0x04);
+    EXPECT_EQ(rig.get(DSTAT), 0x80);
+    EXPECT_EQ(rig.get32(DSP), script_base + 0x38);
+}
+
 TEST(ScsiForms, AMoveWithNothingOnTheBusWaitsUntilAborted) {
     ScriptRig rig;
     rig.words(script_base, {move_when(data_in, 4), buffer_at, int_always, 1});
