@@ -114,7 +114,10 @@ ScriptEngine::ScriptEngine(Siop& chip, BusMasterMemory& memory, ScsiBus& scsi)
 
 void ScriptEngine::reset() {
     if (trace_ != nullptr) trace_bytes_flush();
-    if (scsi_.selecting()) scsi_.end_selection();
+    if (scsi_.selecting()) {  // a selection nobody answered is given up, ATN with it
+        scsi_.end_selection();
+        scsi_.set_attention(false);
+    }
     credit_ = 0;
     waited_ = 0;
     step_ = Step::fetch;
@@ -458,9 +461,7 @@ void ScriptEngine::continue_select_timeout() {
         return;
     }
     credit_ -= int64_t(left);
-    scsi_.end_selection();
-    scsi_.set_attention(false);
-    stop_scsi(sstat0_bit::selection_timeout);
+    stop_scsi(sstat0_bit::selection_timeout);  // the stop gives the selection up
 }
 
 void ScriptEngine::continue_wait_disconnect() {
@@ -576,6 +577,10 @@ void ScriptEngine::continue_memory_move() {
         chip_.set_reg32(DBC, (w1_ & 0xFF000000) | remaining_);
         chip_.set_reg32(DNAD, destination_);
     }
+    if (trace_ != nullptr) {
+        uint32_t count = count_field(w1_);
+        trace_event("copied " + std::to_string(count) + (count == 1 ? " byte" : " bytes"));
+    }
     finish();
 }
 
@@ -589,6 +594,12 @@ void ScriptEngine::trace_instruction(uint32_t dsp, uint32_t w1, uint32_t w2, uin
 }
 
 void ScriptEngine::trace_event(const std::string& text) { trace_->line("          " + text); }
+
+void ScriptEngine::note(const char* text) {
+    if (trace_ == nullptr) return;
+    trace_bytes_flush();
+    trace_event(text);
+}
 
 void ScriptEngine::trace_bus() {
     bool connected = scsi_.connected();

@@ -45,6 +45,14 @@
 //   - A memory move copies in ascending address order, so overlapping ranges behave
 //     as a byte-by-byte copy; DBC counts down and DNAD follows the destination. A
 //     count of 0 moves nothing.
+//   - Registers the chip fills on its way: SFBR the first byte of every move in, SIDL
+//     each byte received, SODL each byte sent, SDID the ID mask a SELECT used; DBC and
+//     DNAD the count and address of the move in progress (a table entry's, for the
+//     table-indirect form); DSPS the second word of every instruction.
+//   - Any stop, start, software reset or SCSI RST drops the instruction in progress:
+//     the next start fetches at DSP, which already points past it.
+//   - The simulated bus has no parity and no protocol faults: SSTAT0's parity error and
+//     gross error are never raised.
 //   - Single step: the step cause joins any DMA cause the instruction raised itself
 //     (0x8C for an interrupt instruction, 0x89 for an illegal one); an instruction cut
 //     short by a SCSI cause, the watchdog or an abort reports that cause alone.
@@ -82,6 +90,8 @@ public:
     void wait_for_bus(uint32_t units);
 
     void set_trace(ScriptTrace* trace) { trace_ = trace; }
+    // An event the engine did not cause itself (an abort, a reset), for the trace.
+    void note(const char* text);
     uint64_t instructions() const { return instructions_; }  // fetched since construction
 
 private:

@@ -258,6 +258,18 @@ TEST(SelectionTimeout, AnEmptyIdTimesOutAfterItsTime) {
     EXPECT_EQ(rig.get32(DSP), script_base + 8);
 }
 
+TEST(SelectionTimeout, AnAbortGivesTheSelectionUp) {
+    ScriptRig rig;
+    rig.words(script_base, {select_atn_id3, script_base + 0x40});
+    rig.start(script_base);
+    rig.run(1000);
+    EXPECT_EQ(rig.get(SBCL), 0x18);  // SEL and ATN
+    rig.abort();
+    EXPECT_EQ(rig.get(SBCL), 0x00);
+    EXPECT_EQ(rig.get(DSTAT), 0x90);
+    EXPECT_EQ(rig.get(SSTAT0), 0x00);
+}
+
 TEST(Time, ThinSlicesGiveTheSameRunAsOneLargeSlice) {
     auto run = [](uint32_t slice) {
         ScriptRig rig;
