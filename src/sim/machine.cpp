@@ -1,23 +1,10 @@
 #include "sim/machine.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace zintu::sim {
 
 namespace {
-
-// A setting in hexadecimal, as addresses and ports are written everywhere in the
-// program ("D800" or "0xD800").
-bool read_number(const char* name, long low, long high, long& out) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 16);
-    if (*end != '\0' || value < low || value > high) return false;
-    out = value;
-    return true;
-}
 
 // A small ROM: the reset jump, a date and the model byte where a PC BIOS keeps them,
 // and a signature; the rest is empty ROM space.
@@ -42,21 +29,17 @@ void clear_video(std::vector<uint8_t>& memory) {
 
 } // namespace
 
-MachineSettings settings_from_environment() {
-    MachineSettings settings;
-    long value = 0;
-    if (read_number("ZINTU_CARD_SEGMENT", 0, 0xFFFF, value)) settings.card_segment = uint16_t(value);
-    if (read_number("ZINTU_CARD_PORT", 0, 0xFFC0, value)) settings.card_port = uint16_t(value);
-    if (read_number("ZINTU_CARD_DMA", 5, 7, value)) settings.card_dma_channel = int(value);
-    if (const char* image = std::getenv("ZINTU_DISK_IMAGE")) settings.disk_image = image;
-    return settings;
-}
-
 Machine::Machine(MachineSettings settings)
     : settings_(std::move(settings)), memory_(memory_size, 0xFF) {
     std::memset(memory_.data(), 0, ram_end);
     clear_video(memory_);
     fill_bios(memory_);
+    std::unique_ptr<DiskStorage> storage =
+        open_disk_storage(settings_.disk_image, settings_.disk_blocks, disk_problem_);
+    if (storage == nullptr) storage = std::make_unique<MemoryDisk>(settings_.disk_blocks);
+    disk_ = std::make_unique<ScsiDisk>(std::move(storage));
+    scsi_bus_.attach(ScsiDisk::default_id, *disk_);
+    scsi_bus_.reset();
     siop_ = std::make_unique<Siop>(*this, dma_, settings_.card_dma_channel);
 }
 
