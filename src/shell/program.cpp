@@ -8,6 +8,7 @@
 #include "chip/register_table.h"
 #include "chip/register_window.h"
 #include "debug/code_window.h"
+#include "help/help_viewer.h"
 #include "listing/loader.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -38,6 +39,7 @@ void reset_program_state() {
     register_files = RegisterFileState{};
     listing = ListingState{};
     code_window = CodeWindowState{};
+    help_viewer = HelpViewerState{};  // closes the help text left open
 }
 
 int program_main(const std::vector<std::string>& args) {
