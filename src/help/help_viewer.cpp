@@ -120,10 +120,11 @@ int show_topic(const char* topic) {
     HelpViewerState& h = help_viewer;
     if (h.help_ready == 0) return 0;
     uint16_t attr = make_attr(1, 7, 0, 0);
+    CursorPosition cursor = get_cursor(0);  // before the window's opening hides it
     h.help_window = wn_open(0, 0, 0, 78, 23, attr, attr);
     if (h.help_window == nullptr) return 0;
     wn_wrap(h.help_window, 0);
-    h.saved_cursor = get_cursor(0);
+    h.saved_cursor = cursor;
     hide_cursor();
     wn_locate(h.help_window, 0, 0);
 
