@@ -1,4 +1,5 @@
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct PageKey {
     int start_page;        // 0 first page, 1 the last one (which ends with *END*)
     bool leaves_topic;
 };
+void PrintTo(const PageKey& c, std::ostream* os) { *os << c.name; }
 
 class PagerKeys : public HelpTest, public ::testing::WithParamInterface<PageKey> {};
 
@@ -84,6 +86,7 @@ struct LineCase {
     std::string text;                // the topic's bytes between tag and *END*
     std::vector<std::string> rows;   // what the first page shows
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpLines : public HelpTest, public ::testing::WithParamInterface<LineCase> {};
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct IndexCase {
     std::string index;  // %OFF_A% and %OFF_B% stand for the offsets of texts A and B
     std::string shown;  // first row of the page for %started%
 };
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 
 class TopicMatching : public HelpTest, public ::testing::WithParamInterface<IndexCase> {};
 
@@ -137,6 +139,7 @@ struct BadFile {
     std::string first_row;
     const char* foot;
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class BadHelpFiles : public HelpTest, public ::testing::WithParamInterface<BadFile> {};
 
