@@ -44,6 +44,10 @@ public:
         std::vector<Line> lines = split_lines(text);
         for (size_t i = 0; i < lines.size(); ++i) {
             line_number_ = i + 1;
+            if (in_topic_ && starts_with(lines[i].text, "%")) {
+                error("topic " + name_ + " has no *END* before the next topic");
+                in_topic_ = false;
+            }
             if (in_topic_) topic_line(lines[i].text);
             else if (starts_with(lines[i].text, "%")) tag_line(lines[i]);
         }

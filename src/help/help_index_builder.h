@@ -13,7 +13,7 @@ struct HelpIndexBuild {
     std::vector<std::string> errors;  // empty when the help text is sound
 };
 
-// Checks as it goes that every topic ends with "*END*", that names are unique and fit
+// Checks as it goes that every topic ends with "*END*" before the next tag line, that names are unique and fit
 // the index's 24 characters, that there are at most 255 topics, and that every page
 // fits the viewer: at most 22 lines of at most 78 printable characters.
 HelpIndexBuild build_help_index(const std::string& help_text);
