@@ -24,9 +24,13 @@ Marker marker_of(const char* piece) {
     return Marker::none;
 }
 
-void note_marker(Marker m) {
+// A marker line is passed whole, so that the next page starts on the line after it even
+// when the marker line is longer than a piece.
+void take_marker(Marker m, const char* piece, std::FILE* file) {
     if (m == Marker::page_break) help_viewer.page_break_seen = true;
     if (m == Marker::topic_end) help_viewer.topic_end_seen = true;
+    size_t length = std::strlen(piece);
+    if (length > 0 && piece[length - 1] != '\n') skip_rest_of_line(file);
 }
 
 void store_line(HelpLine& line, const char* piece) {
@@ -46,11 +50,12 @@ void end_full_page(std::FILE* file) {
         return;
     }
     Marker m = marker_of(piece);
-    if (m == Marker::none) {
-        if (before < 0 || std::fseek(file, before, SEEK_SET) != 0) help_viewer.topic_end_seen = true;
-        else help_viewer.page_break_seen = true;
+    if (m != Marker::none) {
+        take_marker(m, piece, file);
+        return;
     }
-    note_marker(m);
+    if (before < 0 || std::fseek(file, before, SEEK_SET) != 0) help_viewer.topic_end_seen = true;
+    else help_viewer.page_break_seen = true;
 }
 
 void draw_footer(WindowHandle w) {
@@ -100,7 +105,7 @@ int read_help_page(int32_t offset) {
         }
         Marker m = marker_of(piece);
         if (m != Marker::none) {
-            note_marker(m);
+            take_marker(m, piece, file);
             break;
         }
         store_line(h.help_lines[size_t(stored++)], piece);

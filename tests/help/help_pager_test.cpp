@@ -163,6 +163,16 @@ TEST_F(HelpPager, ATopicOfManyPagesRemembersTheLast256) {
     run_all();
 }
 
+TEST_F(HelpPager, ALongMarkerLineIsPassedWhole) {
+    write_help("%started%\nfirst\n.cp" + std::string(100, '-') + "\nsecond\n*END*\n");
+    open_topic('g').then([this] { EXPECT_EQ(row(0), "first"); });
+    h.press(key::pgdn).then([this] {
+        EXPECT_EQ(row(0), "second") << h.screen_dump();
+        EXPECT_EQ(footer(), footer_last);
+    });
+    run_all();
+}
+
 TEST_F(HelpPager, ATopicWithoutEndStopsAtTheEndOfTheFile) {
     write_file("zt.hlp", "%started%\nfirst\n.cp\nsecond\n");
     write_file("zt.ndx", "%started%\n10\n");

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Indexes, TopicMatching, ::testing::Values(
     IndexCase{"empty_index", "", sorry},
     // The tail of a 100-character topic line is not taken for its offset line.
     IndexCase{"long_topic_line", "%started%" + std::string(91, 'x') + "\n%OFF_B%\n", "text B"},
-    // Only 24 characters of a topic line are kept: a longer topic is not found.
+    // A topic line is cut to 24 characters; the name at its start still matches.
     IndexCase{"name_beyond_24_characters", "%started%" + std::string(20, 'x') + "%\n%OFF_B%\n", "text B"}),
     [](const auto& info) { return std::string(info.param.name); });
 
