@@ -8,6 +8,7 @@
 #include "chip/register_table.h"
 #include "chip/register_window.h"
 #include "debug/code_window.h"
+#include "help/help_viewer.h"
 #include "listing/loader.h"
 #include "memory/memory_window.h"
 #include "screen/video.h"
@@ -40,6 +41,7 @@ void reset_program_state() {
     listing = ListingState{};
     code_window = CodeWindowState{};
     memory_window = MemoryWindowState{};
+    help_viewer = HelpViewerState{};  // closes the help text left open
 }
 
 int program_main(const std::vector<std::string>& args) {
