@@ -7,8 +7,10 @@
 #include "chip/register_file.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
+#include "debug/breakpoints.h"
 #include "debug/code_window.h"
 #include "help/help_viewer.h"
+#include "debug/listing_search.h"
 #include "listing/loader.h"
 #include "memory/memory_window.h"
 #include "screen/video.h"
@@ -42,6 +44,8 @@ void reset_program_state() {
     code_window = CodeWindowState{};
     memory_window = MemoryWindowState{};
     help_viewer = HelpViewerState{};  // closes the help text left open
+    breakpoints = BreakpointState{};
+    listing_search = ListingSearchState{};
 }
 
 int program_main(const std::vector<std::string>& args) {
