@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "sim/machine.h"
+#include "support/test_names.h"
 
 namespace zintu::sim {
 namespace {
@@ -41,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(Values, MachineSettingsFromEnvironment, ::testing::Valu
     SettingCase{"0xd000", "280", "7", 0xD000, 0x280, 7},
     SettingCase{"", "", "", 0xD800, 0x300, 5},
     SettingCase{"D8OO", "-1", "4", 0xD800, 0x300, 5},
-    SettingCase{"10000", "FFF0", "8", 0xD800, 0x300, 5}));
+    SettingCase{"10000", "FFF0", "8", 0xD800, 0x300, 5}),
+    [](const ::testing::TestParamInfo<SettingCase>& info) {
+        const SettingCase& c = info.param;
+        return "Segment_" + test::readable_test_name(c.segment) + "_Port_" + test::readable_test_name(c.port) +
+               "_Dma_" + test::readable_test_name(c.dma);
+    });
 
 } // namespace
 } // namespace zintu::sim
