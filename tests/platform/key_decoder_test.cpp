@@ -143,6 +143,34 @@ const DecoderCase utf8_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Utf8, KeyDecoderTable, testing::ValuesIn(utf8_cases), case_name);
 
+// xterm's modified keys ("Esc [ 27 ; m ; code ~") and the progressive keyboard
+// protocol ("Esc [ code ; m u"): the Ctrl letters a plain terminal cannot send apart
+// from Backspace, Tab, LF, Enter and Esc, and the keys that still must work.
+const DecoderCase extended_cases[] = {
+    {"modified ctrl H I J M", {"\x1b[27;5;104~\x1b[27;5;105~\x1b[27;5;106~\x1b[27;5;109~"}, false,
+     {0x2308, 0x1709, 0x240A, 0x320D}},
+    {"modified ctrl bracket", {"\x1b[27;5;91~"}, false, {0x1A1B}},
+    {"modified ctrl shift H", {"\x1b[27;6;72~"}, false, {0x2308}},
+    {"modified alt and ctrl alt", {"\x1b[27;3;102~\x1b[27;7;102~"}, false, {0x2100, 0x2100}},
+    {"modified plain keys", {"\x1b[27;5;13~\x1b[27;2;9~\x1b[27;5;9~\x1b[27;5;127~"}, false,
+     {0x1C0A, 0x0F00, 0x9400, 0x0E7F}},
+    {"modified ctrl digit as the digit", {"\x1b[27;5;49~"}, false, {0x0231}},
+    {"modified shift letter", {"\x1b[27;2;97~"}, false, {0x1E41}},
+    {"protocol ctrl H I J M", {"\x1b[104;5u\x1b[105;5u\x1b[106;5u\x1b[109;5u"}, false,
+     {0x2308, 0x1709, 0x240A, 0x320D}},
+    {"protocol esc enter tab backspace", {"\x1b[27u\x1b[13u\x1b[9;2u\x1b[127u"}, false,
+     {key::esc, key::enter, 0x0F00, key::backspace}},
+    {"protocol ctrl C and alt X", {"\x1b[99;5u\x1b[120;3u"}, false, {0x2E03, 0x2D00}},
+    {"protocol lock states ignored", {"\x1b[104;69u\x1b[97;129u"}, false, {0x2308, 0x1E61}},
+    {"protocol alternate codes and text", {"\x1b[104:72;6:1;72u"}, false, {0x2308}},
+    {"protocol keypad", {"\x1b[57400u\x1b[57414u\x1b[57417;5u\x1b[57413u"}, false,
+     {0x0231, key::enter, 0x7300, 0x0D2B}},
+    {"protocol modifier key alone", {"\x1b[57441;2ua"}, false, {0x1E61}},
+    {"protocol flags reply", {"\x1b[?1ua"}, false, {0x1E61}},
+    {"empty code", {"\x1b[ua"}, false, {0x1E61}},
+};
+INSTANTIATE_TEST_SUITE_P(Extended, KeyDecoderTable, testing::ValuesIn(extended_cases), case_name);
+
 TEST(KeyDecoder, LoneEscWaitsForTheDelayOnly) {
     KeyDecoder decoder;
     decoder.feed("\x1b", 100);
