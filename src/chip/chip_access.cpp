@@ -5,12 +5,13 @@
 #include "chip/register_table.h"
 #include "chip/register_window.h"
 #include "platform/hardware.h"
+#include "platform/program_owner.h"
 #include "shell/colors.h"
 #include "shell/shell_state.h"
 
 namespace zintu {
 
-ChipState chip;
+ZINTU_PROGRAM_OWNER(ChipState, chip);
 
 namespace {
 

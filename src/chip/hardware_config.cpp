@@ -5,6 +5,7 @@
 #include "chip/chip_access.h"
 #include "platform/hardware.h"
 #include "platform/hex_digits.h"
+#include "platform/program_owner.h"
 #include "screen/window.h"
 #include "shell/colors.h"
 #include "shell/input_field.h"
@@ -41,7 +42,7 @@ struct HardwareConfigState {
     }
 };
 
-HardwareConfigState config_state;
+ZINTU_PROGRAM_OWNER(HardwareConfigState, config_state);
 
 // Ports of the second DMA controller.
 constexpr uint16_t dma_request = 0xD2;
@@ -112,6 +113,5 @@ void setup_dma_channel(int channel) {
     port_write_byte(dma_single_mask, c);
 }
 
-void reset_hardware_config_state() { config_state = HardwareConfigState{}; }
 
 } // namespace zintu

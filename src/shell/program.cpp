@@ -9,6 +9,7 @@
 #include "chip/register_window.h"
 #include "debug/code_window.h"
 #include "listing/loader.h"
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/main_menu.h"
@@ -27,15 +28,12 @@ void print_usage() {
 
 } // namespace
 
+// The single entry point: every owner defined through ZINTU_PROGRAM_OWNER, then the
+// owners still defined as plain globals, each by a line of its own here (converting one
+// is a one-line change where it is defined, and its line here goes).
 void reset_program_state() {
-    shell = ShellState{};
-    reset_video_state();
-    reset_window_state();
-    chip = ChipState{};
-    reset_register_table();
+    reset_program_owners();
     register_window_state = RegisterWindowState{};
-    reset_hardware_config_state();
-    register_files = RegisterFileState{};
     listing = ListingState{};
     code_window = CodeWindowState{};
 }
