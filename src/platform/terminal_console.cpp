@@ -108,20 +108,24 @@ extern "C" void on_window_change(int) {
 }
 
 void install_signal_handlers() {
-    auto install = [](int sig) {
+    // only_over_default: leave a signal alone that something else already handles (a
+    // profiler's SIGPROF), as giving the terminal back on its first tick would be wrong.
+    auto install = [](int sig, bool only_over_default) {
         struct sigaction previous {};
         if (sig <= 0 || sig >= NSIG || sigaction(sig, nullptr, &previous) != 0) return;
+        bool handled_elsewhere = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
+        if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) return;  // ignored stays ignored
+        if (only_over_default && handled_elsewhere) return;
         saved_actions[size_t(sig)] = {true, previous};
-        if (previous.sa_handler == SIG_IGN) return;  // keep a signal ignored that was ignored
         struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_NODEFER;
         sigaction(sig, &action, nullptr);
     };
-    for (int sig : ending_signals) install(sig);
-    for (int sig : crash_signals) install(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig);  // they end the program too
+    for (int sig : ending_signals) install(sig, true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, true);  // they end the program too
+    for (int sig : crash_signals) install(sig, false);  // the terminal first, then whoever handled it
 
     struct sigaction winch {};
     winch.sa_handler = on_window_change;
