@@ -49,7 +49,7 @@ protected:
     WindowHandle window_ = nullptr;
 };
 
-constexpr uint32_t image_physical = uint32_t(script_image_segment) * 16;
-constexpr uint32_t table_physical = uint32_t(table_area_segment) * 16;
+constexpr uint32_t image_physical = physical_address(script_image_segment, 0);
+constexpr uint32_t table_physical = physical_address(table_area_segment, 0);
 
 } // namespace zintu::test
