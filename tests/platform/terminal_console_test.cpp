@@ -282,6 +282,9 @@ TEST(ProgramOnTerminal, KeysTypedWhileTooSmallWaitUntilTheScreenIsShown) {
     expect_terminal_given_back(s);
 }
 
+constexpr const char* extended_keys_on = "\x1b[>4;2m\x1b[>1u";
+constexpr const char* extended_keys_off = "\x1b[<u\x1b[>4m";
+
 TEST(ProgramOnTerminal, AShellThatFailsLeavesItsOutputReadableUntilAKey) {
     PtySession s(PtyOptions{.extra_env = {"SHELL=/nonexistent"}});
     ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
@@ -289,6 +292,7 @@ TEST(ProgramOnTerminal, AShellThatFailsLeavesItsOutputReadableUntilAKey) {
     ASSERT_TRUE(s.wait_for([&] { return s.screen_contains("Press a key to return to Zintu."); })) << s.screen_dump();
     EXPECT_TRUE(s.screen_contains("/nonexistent")) << s.screen_dump();
     EXPECT_TRUE(s.screen_contains("ended with status 127.")) << s.screen_dump();
+    EXPECT_NE(s.output().find(extended_keys_off), std::string::npos) << "the shell ran with the program's key modes";
     s.pump(300);
     EXPECT_FALSE(s.alt_screen()) << "the program's screen came back before a key";
     EXPECT_TRUE(s.screen_contains("Press a key to return to Zintu."));
@@ -307,31 +311,41 @@ bool highlighted(const PtySession& s, int col) {
     return VTERM_COLOR_IS_INDEXED(&c.bg) && c.bg.indexed.idx == 4;
 }
 
-constexpr const char* extended_keys_on = "\x1b[>4;2m\x1b[>1u";
-constexpr const char* extended_keys_off = "\x1b[<u\x1b[>4m";
+struct ExtendedForm {
+    const char* name;
+    const char* ctrl_h;
+};
+
+class ExtendedKeys : public testing::TestWithParam<ExtendedForm> {};
 
 // A terminal that reports Ctrl with every key tells Ctrl+H from Backspace: on the bar
 // at Bkpts, Backspace would go back to File, Ctrl+H chooses Help.
-TEST(ProgramOnTerminal, CtrlHChoosesHelpWhereTheTerminalReportsModifiedKeys) {
+TEST_P(ExtendedKeys, CtrlHChoosesHelpOnTheBar) {
     PtySession s;
     ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
     EXPECT_NE(s.output().find(extended_keys_on), std::string::npos) << "the mode was not asked for";
-    struct Form {
-        const char* name;
-        const char* ctrl_h;
-    };
-    for (Form form : {Form{"modified keys", "\x1b[27;5;104~"}, Form{"keyboard protocol", "\x1b[104;5u"}}) {
-        s.send("\x1b[C");  // Right: Bkpts
-        ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 29); })) << form.name << "\n" << s.screen_dump();
-        s.send(form.ctrl_h);
-        ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 70); })) << form.name << "\n" << s.screen_dump();
-        EXPECT_FALSE(highlighted(s, 4)) << form.name;
-        s.send("\x1b[C");  // Right from Help: back round to File
-        ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 4); })) << form.name << "\n" << s.screen_dump();
-    }
-    s.send("\x08");  // Backspace as it always came still moves left: File to Help
+    s.send("\x1b[C");  // Right: Bkpts
+    ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 29); })) << s.screen_dump();
+    s.send(GetParam().ctrl_h);
     ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 70); })) << s.screen_dump();
-    size_t asked = s.output().rfind(extended_keys_on);
+    EXPECT_FALSE(highlighted(s, 4)) << "taken as Backspace";
+    EXPECT_FALSE(highlighted(s, 29));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ExtendedKeys,
+                         testing::Values(ExtendedForm{"ModifiedKeys", "\x1b[27;5;104~"},
+                                         ExtendedForm{"KeyboardProtocol", "\x1b[104;5u"}),
+                         [](const testing::TestParamInfo<ExtendedForm>& info) { return std::string(info.param.name); });
+
+TEST(ProgramOnTerminal, ModifiedKeyModesAreGivenBackOnExitAndPlainKeysStillWork) {
+    PtySession s;
+    ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
+    size_t asked = s.output().find(extended_keys_on);
+    ASSERT_NE(asked, std::string::npos);
+    s.send("\x08");  // Backspace as it always came moves left: File round to Help
+    ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 70); })) << s.screen_dump();
+    s.send("\x1b[C");  // and Right back round to File
+    ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 4); })) << s.screen_dump();
     s.send("fx");
     int status = 0;
     ASSERT_TRUE(s.wait_exit(status));
