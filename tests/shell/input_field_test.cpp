@@ -117,7 +117,9 @@ TEST_F(InputField, EndGoesToTheLastPositionWhereTypingReplacesIt) {
 }
 
 TEST_F(InputField, EmptyTemplateTakesEndAndKeysWithoutLeavingIt) {
-    h.press({key::end, key::home, key::left, key::right, key::end}).type("7");
+    h.press({key::end, key::home, key::left, key::right, key::end});
+    expect_cursor_at(0);  // on the field's place, not back on the prompt
+    h.type("7");
     h.later(key::backspace).later(key::del).later(key::enter);
     EXPECT_EQ(edit("", '_', "abc"), input_enter);
     EXPECT_STREQ(buffer, "");
