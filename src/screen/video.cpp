@@ -5,6 +5,7 @@
 
 #include "platform/bus.h"
 #include "platform/hardware.h"
+#include "platform/program_owner.h"
 
 namespace zintu {
 
@@ -14,7 +15,7 @@ struct VideoState {
     HardwareCursor cursor;
     std::chrono::steady_clock::time_point last_shown{};
 };
-VideoState video;
+ZINTU_PROGRAM_OWNER(VideoState, video);
 
 // One millisecond of waiting is worth this many busy-loop passes of simulated time.
 constexpr uint32_t passes_per_ms = 1000;
@@ -86,7 +87,5 @@ void sleep_one_second() {
 }
 
 void refresh_screen() { show_now(); }
-
-void reset_video_state() { video = VideoState{}; }
 
 } // namespace zintu

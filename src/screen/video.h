@@ -42,6 +42,4 @@ void sleep_one_second();
 // Shows the screen as video memory holds it now.
 void refresh_screen();
 
-void reset_video_state();
-
 } // namespace zintu
