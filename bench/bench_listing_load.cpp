@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "listing/loader.h"
-#include "platform/bus.h"
-#include "platform/console.h"
 #include "platform/keys.h"
-#include "platform/scripted_console.h"
 #include "screen/window.h"
-#include "shell/program.h"
-#include "sim/machine.h"
+#include "support/harness.h"
+#include "support/listing_builder.h"
 
 namespace {
 
@@ -31,32 +28,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int listing_lines = 1998;
 constexpr int default_repetitions = 31;
 
-struct Writer {
-    std::string text;
-    int n = 0;
-
-    static std::string padded(std::string s, size_t width) {
-        s.resize(std::max(s.size(), width), ' ');
-        return s;
-    }
-    void line(const std::string& address, const std::string& w1, const std::string& w2, const std::string& source) {
-        std::string number = std::to_string(++n);
-        std::string s = std::string(4 - std::min<size_t>(4, number.size()), ' ') + number + " " + padded(address, 8) +
-                        "  " + padded(w1, 8) + " " + padded(w2, 8) + " " + source;
-        s.erase(s.find_last_not_of(' ') + 1);
-        text += s + "\n";
-    }
-    void data(unsigned address, const std::string& source) { line(hex(address), "", "", source); }
-    void plain(const std::string& source) { line("", "", "", source); }
-    void code(unsigned address, const std::string& w1, const std::string& w2, const std::string& source) {
-        line(hex(address), w1, w2, source);
-    }
-    static std::string hex(unsigned v) {
-        char b[16];
-        std::snprintf(b, sizeof b, "%08X", v);
-        return b;
-    }
-};
+std::string hex(unsigned v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08X", v);
+    return b;
+}
 
 // A prefix and a number, as in buf12 (built by appending: GCC 12 misreads a literal
 // plus a temporary string).
@@ -65,20 +41,20 @@ std::string numbered(const char* prefix, long n) { return std::string(prefix).ap
 // Declarations first (values, byte lists over two lines, externals, absolutes, a table
 // with identifier words), then labels and code whose moves name the declarations.
 std::string generated_listing() {
-    Writer w;
+    test::Listing w;
     w.plain("; generated for timing");
     unsigned data = 0;
     for (int i = 0; i < 120; ++i) {
         std::string name = numbered("buf", i);
         switch (i % 6) {
         case 0: w.plain("ABSOLUTE " + name + numbered(" = 0x4", i)); break;
-        case 1: w.data(data, "EXTERN " + name + " = {0}"); data += 1; break;
+        case 1: w.data(hex(data), "EXTERN " + name + " = {0}"); data += 1; break;
         case 2:
-            w.data(data, name + " = {1, 2, 3,");
+            w.data(hex(data), name + " = {1, 2, 3,");
             w.plain("4, 5}");
             data += 5;
             break;
-        default: w.data(data, name + " = 8{0xEE}"); data += 8; break;
+        default: w.data(hex(data), name + " = 8{0xEE}"); data += 8; break;
         }
     }
     w.plain("TABLE tab");
@@ -86,26 +62,26 @@ std::string generated_listing() {
         std::string more = i < 29 ? ", \\" : "";
         std::string number = std::to_string(i);
         if (i % 3 == 0) {
-            w.data(0, std::string("id").append(number).append(" = ID{0, 1, 0, 0}").append(more));
+            w.data(hex(0), std::string("id").append(number).append(" = ID{0, 1, 0, 0}").append(more));
         } else {
-            w.data(data, std::string("t").append(number).append(" = 4{0}").append(more));
+            w.data(hex(data), std::string("t").append(number).append(" = 4{0}").append(more));
             data += 4;
         }
     }
     unsigned pc = 0;
-    w.data(0, "start:");
-    while (w.n < listing_lines) {
-        int k = w.n % 10;
-        std::string name = numbered("buf", (w.n * 7) % 120);
-        if (k == 0) w.data(pc, numbered("l", w.n) + ":");
-        else if (k == 1) w.plain(numbered("; step ", w.n));
-        else if (k < 6) w.code(pc, "0E000004", "00000010", "MOVE 4, " + name + ", WHEN CMD"), pc += 8;
-        else if (k == 6) w.code(pc, "80080000", Writer::hex(pc), numbered("JUMP l", w.n - 6)), pc += 8;
-        else if (k == 7) w.code(pc, "48000000", "00000000", "WAIT DISCONNECT"), pc += 8;
-        else if (k == 8) w.code(pc, "19000000", "00000008", "MOVE FROM t1, WHEN DATA_IN"), pc += 8;
-        else w.code(pc, "98080000", "00000001", "INT 1"), pc += 8;
+    w.data(hex(0), "start:");
+    while (w.lines() < listing_lines) {
+        int k = w.lines() % 10;
+        std::string name = numbered("buf", (w.lines() * 7) % 120);
+        if (k == 0) w.data(hex(pc), numbered("l", w.lines()) + ":");
+        else if (k == 1) w.plain(numbered("; step ", w.lines()));
+        else if (k < 6) w.code(hex(pc), "0E000004", "00000010", "MOVE 4, " + name + ", WHEN CMD"), pc += 8;
+        else if (k == 6) w.code(hex(pc), "80080000", hex(pc), numbered("JUMP l", w.lines() - 6)), pc += 8;
+        else if (k == 7) w.code(hex(pc), "48000000", "00000000", "WAIT DISCONNECT"), pc += 8;
+        else if (k == 8) w.code(hex(pc), "19000000", "00000008", "MOVE FROM t1, WHEN DATA_IN"), pc += 8;
+        else w.code(hex(pc), "98080000", "00000001", "INT 1"), pc += 8;
     }
-    return w.text;
+    return w.text();
 }
 
 double read_with_fgets(const std::string& name, int& lines) {
@@ -127,14 +103,10 @@ struct Load {
 };
 
 Load load_once(const std::string& name) {
-    sim::Machine machine;
-    ScriptedConsole keys;
-    install_bus(&machine);
-    install_console(&keys);
-    reset_program_state();
-    wn_init();
+    test::Harness h;
+    h.start_screen();
     WindowHandle window = wn_open(page_no_border, 2, 1, 76, 5, 0x71, 0x70);
-    for (int i = 0; i < 4; ++i) keys.press(key::enter);  // the waits for a key
+    for (int i = 0; i < 4; ++i) h.press(key::enter);  // the waits for a key
     Load load;
     int lines = 0;
     load.read_us = read_with_fgets(name, lines);  // in the same state of the caches as the load
@@ -143,9 +115,6 @@ Load load_once(const std::string& name) {
     load.us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     load.lines = listing.line_count;
     load.used_k = (listing.text_bytes + listing.emit_ptr.offset) / 1000.0;
-    reset_program_state();
-    install_console(nullptr);
-    install_bus(nullptr);
     return load;
 }
 

@@ -4,10 +4,11 @@
 
 #include "chip/register_table.h"
 #include "platform/hardware.h"
+#include "platform/program_owner.h"
 
 namespace zintu {
 
-ChipState chip;
+ZINTU_PROGRAM_OWNER(ChipState, chip);
 
 namespace {
 

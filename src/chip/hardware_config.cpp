@@ -1,10 +1,11 @@
 #include "chip/hardware_config.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "chip/chip_access.h"
 #include "platform/hardware.h"
+#include "platform/hex_digits.h"
+#include "platform/program_owner.h"
 #include "screen/window.h"
 #include "shell/colors.h"
 #include "shell/input_field.h"
@@ -41,7 +42,7 @@ struct HardwareConfigState {
     }
 };
 
-HardwareConfigState config_state;
+ZINTU_PROGRAM_OWNER(HardwareConfigState, config_state);
 
 // Ports of the second DMA controller.
 constexpr uint16_t dma_request = 0xD2;
@@ -52,19 +53,14 @@ constexpr uint16_t dma_channel5_count = 0xC6;
 constexpr uint8_t mask_channel = 0x04;
 constexpr uint8_t cascade_autoinit_read = 0xD8;
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    return std::tolower(uint8_t(c)) - 'a' + 10;
-}
-
 // At most four hexadecimal digits after leading blanks, up to the first other
 // character; the base stays as it was when no digit stands there.
 void take_base(const char* text) {
     while (*text == ' ') ++text;
     int digits = 0;
     uint16_t value = 0;
-    for (; digits < 4 && std::isxdigit(uint8_t(text[digits])); ++digits)
-        value = uint16_t(value << 4 | hex_value(text[digits]));
+    for (; digits < 4 && hex_digit(text[digits]) >= 0; ++digits)
+        value = uint16_t(value << 4 | hex_digit(text[digits]));
     if (digits > 0) chip.chip_base = value;
 }
 
@@ -117,6 +113,5 @@ void setup_dma_channel(int channel) {
     port_write_byte(dma_single_mask, c);
 }
 
-void reset_hardware_config_state() { config_state = HardwareConfigState{}; }
 
 } // namespace zintu

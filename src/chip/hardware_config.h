@@ -7,6 +7,4 @@ int hardware_config();
 // Programs channel 5, 6 or 7 of the second DMA controller for cascade mode.
 void setup_dma_channel(int channel);
 
-void reset_hardware_config_state();
-
 } // namespace zintu

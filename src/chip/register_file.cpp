@@ -9,6 +9,7 @@
 #include "chip/hardware_config.h"
 #include "chip/register_table.h"
 #include "platform/dos.h"
+#include "platform/program_owner.h"
 #include "screen/window.h"
 #include "shell/colors.h"
 #include "shell/input_field.h"
@@ -18,7 +19,7 @@
 
 namespace zintu {
 
-RegisterFileState register_files;
+ZINTU_PROGRAM_OWNER(RegisterFileState, register_files);
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "chip/register_table.h"
 
+#include "platform/program_owner.h"
+
 namespace zintu {
 
 namespace {
@@ -50,7 +52,7 @@ constexpr std::array<RegisterDef, register_count> initial_register_table{{
 
 } // namespace
 
-std::array<RegisterDef, register_count> register_table = initial_register_table;
+ZINTU_PROGRAM_OWNER(RegisterTable, register_table, initial_register_table);
 
 // The register window's item texts, which are also the keys of register dump files.
 const char* const register_mnemonics[register_count] = {
@@ -163,6 +165,5 @@ const char* const bit_descriptions[single_byte_register_count][8] = {
      "Max SCSI Offset 3", "Max SCSI Offset 2", "Max SCSI Offset 1", "Max SCSI Offset 0"},
 };
 
-void reset_register_table() { register_table = initial_register_table; }
 
 } // namespace zintu

@@ -34,14 +34,13 @@ constexpr int DSP = 35;
 constexpr int DSPS = 36;
 } // namespace reg
 
-extern std::array<RegisterDef, register_count> register_table;
+using RegisterTable = std::array<RegisterDef, register_count>;
+extern RegisterTable register_table;
 
 // The mnemonic of register k padded with blanks to six characters ("DCMD  ").
 extern const char* const register_mnemonics[register_count];
 
 // bit_descriptions[k][0] is bit 7 of register k, bit_descriptions[k][7] bit 0.
 extern const char* const bit_descriptions[single_byte_register_count][8];
-
-void reset_register_table();
 
 } // namespace zintu

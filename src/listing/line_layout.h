@@ -2,9 +2,10 @@
 // The fixed columns of a listing line as read from the file (newline included, tabs
 // not expanded): line number from column 0, address field 5-12, instruction words at
 // 15, 24 and 33, source text from column 33 (42 for memory-to-memory moves).
-#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/hex_digits.h"
 
 namespace zintu {
 
@@ -49,17 +50,6 @@ inline const char* skip_blanks_and_tabs(const char* text) {
     return text;
 }
 
-// Hexadecimal digit values (either case), -1 for any other character.
-inline constexpr std::array<int8_t, 256> hex_digit_values = [] {
-    std::array<int8_t, 256> values{};
-    for (int c = 0; c < 256; ++c)
-        values[size_t(c)] = int8_t(c >= '0' && c <= '9'   ? c - '0'
-                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                          : -1);
-    return values;
-}();
-inline int hex_digit(char c) { return hex_digit_values[static_cast<unsigned char>(c)]; }
 
 // The address field's value: its hexadecimal digits from column 5 (at most 8, either
 // case, up to the first other character); 0 when column 5 is blank.

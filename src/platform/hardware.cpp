@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/bus.h"
+#include "platform/far_memory.h"
 
 namespace zintu {
 
@@ -10,10 +11,6 @@ namespace {
 Bus* installed_bus = nullptr;
 // A bus access takes about as long as a few passes of an empty loop.
 constexpr uint32_t access_cost = 4;
-
-uint32_t physical(uint16_t segment, uint16_t offset) {
-    return uint32_t(segment) * 16u + offset;
-}
 } // namespace
 
 void install_bus(Bus* bus) { installed_bus = bus; }
@@ -35,13 +32,13 @@ void port_write_byte(uint16_t port, uint8_t value) {
 }
 
 uint8_t mem_read_byte(uint16_t segment, uint16_t offset) {
-    uint8_t value = bus().mem_read(physical(segment, offset));
+    uint8_t value = bus().mem_read(physical_address(segment, offset));
     bus().advance(access_cost);
     return value;
 }
 
 void mem_write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-    bus().mem_write(physical(segment, offset), value);
+    bus().mem_write(physical_address(segment, offset), value);
     bus().advance(access_cost);
 }
 

@@ -120,6 +120,100 @@ int parameter(const std::vector<int>& numbers, size_t i, int fallback) {
     return i < numbers.size() && numbers[i] != 0 ? numbers[i] : fallback;
 }
 
+// Modifiers of the extended key forms: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Super or Meta,
+// 32 Meta), with the lock states (64, 128) some terminals add.
+struct Modifiers {
+    bool shift, alt, ctrl;
+};
+
+Modifiers modifiers_of(int parameter) {
+    int bits = parameter > 1 ? parameter - 1 : 0;
+    return {(bits & 1) != 0, (bits & (2 | 32)) != 0, (bits & 4) != 0};
+}
+
+// Ctrl with a punctuation key, as the PC keyboard gives it; 0 where it gives nothing.
+uint16_t ctrl_punctuation(uint8_t c) {
+    switch (c) {
+    case '[': case '{': return 0x1A1B;
+    case ']': case '}': return 0x1B1D;
+    case '\\': case '|': return 0x2B1C;
+    case '2': case '@': return 0x0300;
+    case '6': case '^': return 0x071E;
+    case '-': case '_': return 0x0C1F;
+    default: return 0;
+    }
+}
+
+// The keys the progressive keyboard protocol numbers above the Unicode characters it
+// reports: the keypad's.
+uint16_t protocol_functional_key(int code, Modifier m) {
+    constexpr int keypad_0 = 57399, keypad_equal = 57415, keypad_left = 57417, keypad_delete = 57426;
+    if (code >= keypad_0 && code < keypad_0 + 10) return key_word_for_char(uint8_t('0' + code - keypad_0));
+    if (code > keypad_0 + 9 && code <= keypad_equal + 1) {
+        constexpr char signs[] = {'.', '/', '*', '-', '+', '\r', '=', ','};
+        char sign = signs[code - keypad_0 - 10];
+        return sign == '\r' ? key::enter : key_word_for_char(uint8_t(sign));
+    }
+    if (code >= keypad_left && code <= keypad_delete) {
+        constexpr SpecialKey keys[] = {left_key, right_key, up_key,  down_key, pgup_key,
+                                       pgdn_key, home_key,  end_key, ins_key,  del_key};
+        return with_modifier(keys[code - keypad_left], m);
+    }
+    return 0;  // media and lone modifier keys: no key the PC has
+}
+
+// The key that types code with these modifiers, from "Esc [ 27 ; m ; code ~" (xterm's
+// modified keys) or "Esc [ code ; m u" (the progressive keyboard protocol). These
+// forms tell Ctrl+H, I, J, M and [ from Backspace, Tab, LF, Enter and Esc.
+uint16_t modified_character_key(int code, int modifier_parameter) {
+    Modifiers m = modifiers_of(modifier_parameter);
+    if (code >= 0xE000 && code <= 0xF8FF) return protocol_functional_key(code, modifier_of(modifier_parameter));
+    if (code <= 0 || code > 0x10FFFF) return 0;
+    switch (code) {
+    case 0x1B: return key::esc;
+    case 0x0D: return m.ctrl ? 0x1C0A : m.alt ? 0x1C00 : key::enter;
+    case 0x09: return m.ctrl ? 0x9400 : m.alt ? 0xA500 : m.shift ? 0x0F00 : key::tab;
+    case 0x08:
+    case 0x7F: return m.ctrl ? 0x0E7F : m.alt ? 0x0E00 : key::backspace;
+    case ' ': return m.alt ? alt_key_word(' ') : m.ctrl ? key_word_for_char(0) : key::space;
+    default: break;
+    }
+    if (code >= 0x80) {
+        if (m.alt || m.ctrl) return 0;
+        int byte = unicode_to_cp437(char32_t(code));
+        return byte < 0 ? uint16_t(0) : uint16_t(byte);
+    }
+    uint8_t c = uint8_t(code);
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    uint8_t lower = letter ? uint8_t(c | 0x20) : c;
+    if (m.alt) return alt_key_word(lower);
+    if (m.ctrl) {
+        if (letter) return uint16_t(scan_code_for_char(lower) << 8 | (lower & 0x1F));  // Ctrl+H is not Backspace
+        if (uint16_t k = ctrl_punctuation(c)) return k;
+        return key_word_for_char(c);  // what the terminal sends for it otherwise
+    }
+    if (m.shift && letter) return key_word_for_char(uint8_t(lower & ~0x20));
+    return key_word_for_char(c);
+}
+
+// The numbers of "code[:alternates];modifiers[:event];text" with the first of each
+// field's colon-separated parts; empty fields count as 0.
+std::vector<int> first_parts_of(std::string_view params) {
+    std::vector<int> numbers(1, 0);
+    bool in_alternate = false;
+    for (char c : params) {
+        if (c == ';') {
+            numbers.push_back(0);
+            in_alternate = false;
+        } else if (c == ':') {
+            in_alternate = true;
+        } else if (!in_alternate && c >= '0' && c <= '9' && numbers.back() < 0x200000) {
+            numbers.back() = numbers.back() * 10 + (c - '0');
+        }
+    }
+    return numbers;
+}
+
 uint16_t csi_key(std::string_view params, char final) {
     if (is_private(params)) return 0;
     std::vector<int> n = numbers_of(params);
@@ -127,12 +221,17 @@ uint16_t csi_key(std::string_view params, char final) {
     Modifier m = modifier_of(parameter(n, 1, 1));
     switch (final) {
     case '~':
+        if (first == 27 && n.size() >= 3) return modified_character_key(n[2], n[1]);
         if (uint16_t shifted = rxvt_shifted_function(first)) return shifted;
         return with_modifier(tilde_key(first), m);
     case '$': return tilde_key(first).shift;  // rxvt: Shift
     case '^': return tilde_key(first).ctrl;   // rxvt: Ctrl
     case '@': return tilde_key(first).ctrl;   // rxvt: Ctrl+Shift
     case 'Z': return 0x0F00;                  // Shift+Tab
+    case 'u': {
+        std::vector<int> parts = first_parts_of(params);
+        return modified_character_key(parts[0], parameter(parts, 1, 1));
+    }
     case 'a': return up_key.shift;            // rxvt: Shift with the arrows
     case 'b': return down_key.shift;
     case 'c': return right_key.shift;

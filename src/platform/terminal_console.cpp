@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,10 +24,12 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/extended_keys.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/terminal_colors.h"
 #include "platform/terminal_cursor.h"
+#include "platform/terminal_type.h"
 
 namespace zintu {
 
@@ -65,23 +68,31 @@ void restore_from_signal() {
     tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program: without a handler each of them
+// would leave the terminal raw, on the alternate screen, with the cursor hidden.
+constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP,
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr size_t handled_signal_count = std::size(ending_signals) + std::size(crash_signals);
 
 struct SavedAction {
-    int signal = 0;
+    bool saved = false;
     struct sigaction action {};
 };
-std::array<SavedAction, handled_signal_count> saved_actions;
+std::array<SavedAction, NSIG> saved_actions;  // by signal number
 
 // Gives the terminal back, puts back what handled the signal before (the default
 // action, as a rule) and lets the signal take its course.
 extern "C" void on_fatal_signal(int sig) {
     int saved_errno = errno;
     restore_from_signal();
-    for (const SavedAction& s : saved_actions)
-        if (s.signal == sig) sigaction(sig, &s.action, nullptr);
+    if (sig > 0 && sig < NSIG && saved_actions[size_t(sig)].saved)
+        sigaction(sig, &saved_actions[size_t(sig)].action, nullptr);
+    else
+        signal(sig, SIG_DFL);
     errno = saved_errno;
     raise(sig);
 }
@@ -97,20 +108,24 @@ extern "C" void on_window_change(int) {
 }
 
 void install_signal_handlers() {
-    size_t i = 0;
-    auto install = [&](int sig) {
+    // only_over_default: leave a signal alone that something else already handles (a
+    // profiler's SIGPROF), as giving the terminal back on its first tick would be wrong.
+    auto install = [](int sig, bool only_over_default) {
         struct sigaction previous {};
-        sigaction(sig, nullptr, &previous);
-        saved_actions[i++] = {sig, previous};
-        if (previous.sa_handler == SIG_IGN) return;  // keep a signal ignored that was ignored
+        if (sig <= 0 || sig >= NSIG || sigaction(sig, nullptr, &previous) != 0) return;
+        bool handled_elsewhere = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
+        if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) return;  // ignored stays ignored
+        if (only_over_default && handled_elsewhere) return;
+        saved_actions[size_t(sig)] = {true, previous};
         struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_NODEFER;
         sigaction(sig, &action, nullptr);
     };
-    for (int sig : ending_signals) install(sig);
-    for (int sig : crash_signals) install(sig);
+    for (int sig : ending_signals) install(sig, true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, true);  // they end the program too
+    for (int sig : crash_signals) install(sig, false);  // the terminal first, then whoever handled it
 
     struct sigaction winch {};
     winch.sa_handler = on_window_change;
@@ -120,8 +135,8 @@ void install_signal_handlers() {
 }
 
 void remove_signal_handlers() {
-    for (const SavedAction& s : saved_actions)
-        if (s.signal != 0) sigaction(s.signal, &s.action, nullptr);
+    for (size_t sig = 0; sig < saved_actions.size(); ++sig)
+        if (saved_actions[sig].saved) sigaction(int(sig), &saved_actions[sig].action, nullptr);
     saved_actions = {};
     signal(SIGWINCH, SIG_DFL);
 }
@@ -227,6 +242,13 @@ std::vector<std::string> small_terminal_message(int rows, int cols) {
     return lines;
 }
 
+[[noreturn]] void refuse_terminal_type() {
+    remove_signal_handlers();
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "Zintu cannot use the terminal type \"%s\".\n", term ? term : "");
+    std::exit(1);
+}
+
 class TerminalConsole;
 TerminalConsole* active_console = nullptr;
 
@@ -259,8 +281,10 @@ private:
     void place_cursor(const HardwareCursor& cursor);
     void apply_cursor_state();
     bool read_input();
+    bool keys_may_be_taken() const;
     void write_terminal(const std::string& bytes);
     std::string shell_banner() const;
+    void wait_for_any_key();
 
     bool open_ = false;
     SCREEN* screen_ = nullptr;
@@ -276,6 +300,7 @@ private:
     std::array<wchar_t, 256> glyphs_{};
     std::string cursor_style_format_;  // the terminal's "set cursor style", empty without one
     std::string cursor_style_reset_;
+    ExtendedKeyModes key_modes_;
 
     KeyDecoder decoder_;
 
@@ -327,13 +352,9 @@ void TerminalConsole::open() {
     // Before the terminal is taken, so that the curses library keeps its own hands off.
     install_signal_handlers();
 
+    if (!terminal_can_address_cells(out_fd_)) refuse_terminal_type();
     screen_ = newterm(nullptr, out_, in_);
-    if (screen_ == nullptr) {
-        remove_signal_handlers();
-        const char* term = std::getenv("TERM");
-        std::fprintf(stderr, "Zintu cannot use the terminal type \"%s\".\n", term ? term : "");
-        std::exit(1);
-    }
+    if (screen_ == nullptr) refuse_terminal_type();
     set_term(screen_);
     raw();  // Ctrl+C, Ctrl+S, Ctrl+Z and the rest arrive as keys
     noecho();
@@ -350,7 +371,10 @@ void TerminalConsole::open() {
     add_terminfo_keys();
     cursor_style_format_ = capability("Ss");
     cursor_style_reset_ = capability("Se");
+    const char* term = std::getenv("TERM");
+    key_modes_ = extended_key_modes(term != nullptr ? term : "");
     prepare_emergency_restore();
+    write_terminal(key_modes_.enter);
 
     open_ = true;
     active_console = this;
@@ -400,7 +424,7 @@ void TerminalConsole::add_terminfo_keys() {
 }
 
 void TerminalConsole::prepare_emergency_restore() {
-    std::string reset = capability("sgr0") + cursor_style_reset_ + capability("cnorm") + capability("rmcup");
+    std::string reset = key_modes_.leave + capability("sgr0") + cursor_style_reset_ + capability("cnorm") + capability("rmcup");
     size_t n = std::min(reset.size(), sizeof emergency.reset);
     std::memcpy(emergency.reset, reset.data(), n);
     emergency.reset_length = n;
@@ -411,6 +435,7 @@ void TerminalConsole::close() {
     emergency.armed = 0;
     open_ = false;
     if (cursor_style_ > 0 && !cursor_style_reset_.empty()) write_terminal(cursor_style_reset_);
+    write_terminal(key_modes_.leave);
     curs_set(1);
     endwin();
     delscreen(screen_);
@@ -547,7 +572,13 @@ bool TerminalConsole::read_input() {
 bool TerminalConsole::key_ready() {
     if (!open_) return false;
     if (!read_input()) decoder_.expire(now_ms());
-    return decoder_.has_key();
+    return keys_may_be_taken();
+}
+
+// Keys wait while the user cannot see what they would act on: the terminal is too
+// small, or its new size has not been shown yet. They are taken once the screen is.
+bool TerminalConsole::keys_may_be_taken() const {
+    return decoder_.has_key() && !too_small_ && !window_resized;
 }
 
 int TerminalConsole::wait_input(int max_ms) {
@@ -569,11 +600,11 @@ int TerminalConsole::wait_input(int max_ms) {
         if (window_resized) break;  // the caller shows the screen again, which repaints
         if (ready > 0 && wake_pipe[0] >= 0 && p[1].revents != 0) drain_wake_pipe();
         if (ready > 0 && p[0].revents != 0) {
-            if (read_input() && decoder_.has_key()) break;
+            if (read_input() && keys_may_be_taken()) break;
             continue;
         }
         decoder_.expire(now_ms());
-        if (decoder_.has_key()) break;
+        if (keys_may_be_taken()) break;
     }
     return int(now_ms() - start);
 }
@@ -613,6 +644,34 @@ std::string TerminalConsole::shell_banner() const {
     return out;
 }
 
+// What the user is told when the command interpreter did not end well; empty when it did.
+std::string shell_failure(const std::string& program, int status) {
+    if (status == -1) return "The command interpreter " + program + " could not be started.";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    if (WIFSIGNALED(status))
+        return "The command interpreter " + program + " was ended by signal " + std::to_string(WTERMSIG(status)) + ".";
+    return "The command interpreter " + program + " ended with status " + std::to_string(WEXITSTATUS(status)) + ".";
+}
+
+// Waits for a key on the terminal as the shell left it, so that what was written last
+// stays readable; the rest of the key's bytes are taken with it.
+void TerminalConsole::wait_for_any_key() {
+    termios cooked{};
+    if (tcgetattr(in_fd_, &cooked) != 0) return;
+    termios single = cooked;
+    single.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    single.c_cc[VMIN] = 1;
+    single.c_cc[VTIME] = 0;
+    tcsetattr(in_fd_, TCSANOW, &single);
+    char buffer[64];
+    ssize_t n;
+    do n = ::read(in_fd_, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    for (pollfd p{in_fd_, POLLIN, 0}; n > 0 && poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0;)
+        n = ::read(in_fd_, buffer, sizeof buffer);
+    tcsetattr(in_fd_, TCSANOW, &cooked);
+}
+
 int TerminalConsole::run_shell(const char*) {
     const char* shell = std::getenv("SHELL");
     std::string program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
@@ -620,14 +679,21 @@ int TerminalConsole::run_shell(const char*) {
 
     def_prog_mode();
     if (cursor_style_ > 0 && !cursor_style_reset_.empty()) write_terminal(cursor_style_reset_);
+    write_terminal(key_modes_.leave);
     endwin();
     emergency.armed = 0;
     std::string banner = shell_banner();
     write_terminal(banner);
 
     int status = std::system(program.c_str());
+    std::string failure = shell_failure(program, status);
+    if (!failure.empty()) {
+        write_terminal("\n" + failure + "\nPress a key to return to Zintu.");
+        wait_for_any_key();
+    }
 
     reset_prog_mode();
+    write_terminal(key_modes_.enter);
     emergency.armed = 1;
     decoder_.clear();
     window_resized = 1;  // the size may have changed meanwhile; this also repaints all

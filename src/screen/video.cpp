@@ -5,6 +5,7 @@
 
 #include "platform/bus.h"
 #include "platform/hardware.h"
+#include "platform/program_owner.h"
 
 namespace zintu {
 
@@ -15,7 +16,7 @@ struct VideoState {
     std::chrono::steady_clock::time_point last_shown{};
     uint64_t loop_time_owed_us = 0;  // real time of counted loops not yet waited for
 };
-VideoState video;
+ZINTU_PROGRAM_OWNER(VideoState, video);
 
 // One millisecond of waiting is worth this many busy-loop passes of simulated time.
 constexpr uint32_t passes_per_ms = 1000;
@@ -97,7 +98,5 @@ void count_empty_loop(uint32_t passes) {
 }
 
 void refresh_screen() { show_now(); }
-
-void reset_video_state() { video = VideoState{}; }
 
 } // namespace zintu

@@ -47,6 +47,4 @@ void count_empty_loop(uint32_t passes);
 // Shows the screen as video memory holds it now.
 void refresh_screen();
 
-void reset_video_state();
-
 } // namespace zintu

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/program_owner.h"
 #include "screen/video.h"
 
 namespace zintu {
@@ -30,7 +31,7 @@ struct WindowState {
     std::vector<uint8_t> saved_screen;
     CursorPosition saved_cursor;
 };
-WindowState windows;
+ZINTU_PROGRAM_OWNER(WindowState, windows);
 
 uint16_t pack(uint8_t character, uint8_t attr) { return uint16_t(character | attr << 8); }
 
@@ -377,6 +378,5 @@ void wn_helpline(const char* text) {
     wn_close(w);
 }
 
-void reset_window_state() { windows = WindowState{}; }
 
 } // namespace zintu

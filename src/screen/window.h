@@ -53,6 +53,4 @@ void wn_helpline(const char* text);
 // True while w is an open window.
 bool wn_is_open(WindowHandle w);
 
-void reset_window_state();
-
 } // namespace zintu

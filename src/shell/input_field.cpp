@@ -1,5 +1,6 @@
 #include "shell/input_field.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -78,7 +79,7 @@ int input_field(WindowHandle w, int row, int col, const char* prompt, const char
     for (;;) {
         while (p < f.length && f.mask[size_t(p)] != fill) ++p;
         bool past_end = p >= f.length;
-        wn_locate(w, row, f.col + (past_end ? p - 1 : p));
+        wn_locate(w, row, f.col + (past_end ? std::max(p - 1, 0) : p));
         uint16_t k = read_key();
         char c = char(char_of(k));
         bool del = false;
@@ -96,7 +97,7 @@ int input_field(WindowHandle w, int row, int col, const char* prompt, const char
             continue;
         }
         if (k == key::end) {
-            p = f.length - 1;
+            p = std::max(f.length - 1, 0);  // an empty template has no last position
             continue;
         }
         if (k == key::del) {

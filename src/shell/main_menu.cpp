@@ -95,8 +95,6 @@ void window_action(uint16_t code) {
 
 } // namespace
 
-ShellState shell;
-
 ShellState::ShellState()
     : main_bar(menu_record(main_bar_items, 5)),
       file_menu(menu_record(file_menu_items, 5)),

@@ -1,6 +1,6 @@
 #include "shell/number_parser.h"
 
-#include <cctype>
+#include "platform/hex_digits.h"
 
 namespace zintu {
 
@@ -8,11 +8,10 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// A digit's value in the bases read here (8, 10, 16); above any base for other characters.
 int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
+    int d = hex_digit(c);
+    return d < 0 ? 99 : d;
 }
 
 // As the C library's formatted input of a long in the base: blanks, an optional sign,

@@ -9,9 +9,11 @@
 #include "chip/register_window.h"
 #include "debug/breakpoints.h"
 #include "debug/code_window.h"
+#include "help/help_viewer.h"
 #include "debug/listing_search.h"
 #include "listing/loader.h"
 #include "memory/memory_window.h"
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/main_menu.h"
@@ -30,18 +32,16 @@ void print_usage() {
 
 } // namespace
 
+// The single entry point: every owner defined through ZINTU_PROGRAM_OWNER, then the
+// owners still defined as plain globals, each by a line of its own here (converting one
+// is a one-line change where it is defined, and its line here goes).
 void reset_program_state() {
-    shell = ShellState{};
-    reset_video_state();
-    reset_window_state();
-    chip = ChipState{};
-    reset_register_table();
+    reset_program_owners();
     register_window_state = RegisterWindowState{};
-    reset_hardware_config_state();
-    register_files = RegisterFileState{};
     listing = ListingState{};
     code_window = CodeWindowState{};
     memory_window = MemoryWindowState{};
+    help_viewer = HelpViewerState{};  // closes the help text left open
     breakpoints = BreakpointState{};
     listing_search = ListingSearchState{};
 }

@@ -22,7 +22,6 @@ void DmaController::write_word_half(uint16_t& word, uint8_t value) {
 }
 
 void DmaController::write(uint16_t port, uint8_t value) {
-    writes_.emplace_back(port, value);
     if (port & 1) return;  // odd ports decode to nothing on the 16-bit controller
     if (port < status_command) {
         int channel = (port - first_port) >> 2;

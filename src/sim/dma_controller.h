@@ -4,8 +4,6 @@
 // is in cascade mode and unmasked, which lets the card master the bus.
 #include <array>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace zintu::sim {
 
@@ -26,7 +24,6 @@ public:
     bool flip_flop() const { return flip_flop_; }
     uint16_t base_address(int channel) const { return address_[channel & 3]; }
     uint16_t base_count(int channel) const { return count_[channel & 3]; }
-    const std::vector<std::pair<uint16_t, uint8_t>>& writes() const { return writes_; }
 
 private:
     void write_word_half(uint16_t& word, uint8_t value);
@@ -38,7 +35,6 @@ private:
     uint8_t request_ = 0;
     uint8_t command_ = 0;
     bool flip_flop_ = false;  // false: the next word access is the low byte
-    std::vector<std::pair<uint16_t, uint8_t>> writes_;
 };
 
 } // namespace zintu::sim

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/far_memory.h"
+
 namespace zintu::sim {
 
 namespace {
@@ -66,8 +68,12 @@ Machine::~Machine() = default;
 
 // The card decodes only the first MiB, like everything else on the bus: a segment that
 // puts the block above it leaves the card unreachable in memory (its ports still answer).
+uint32_t Machine::register_block_start() const {
+    return physical_address(settings_.card_segment, 0) + register_block_offset;
+}
+
 bool Machine::in_register_block(uint32_t physical) const {
-    uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
+    uint32_t start = register_block_start();
     return physical >= start && physical < start + register_block_size && physical < memory_size;
 }
 
@@ -88,8 +94,7 @@ void Machine::port_write(uint16_t port, uint8_t value) {
 
 uint8_t Machine::mem_read(uint32_t physical) {
     if (in_register_block(physical)) {
-        uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
-        return siop_->read(uint8_t(physical - start));
+        return siop_->read(uint8_t(physical - register_block_start()));
     }
     if (physical >= memory_size) return 0xFF;
     return memory_[physical];
@@ -97,8 +102,7 @@ uint8_t Machine::mem_read(uint32_t physical) {
 
 void Machine::mem_write(uint32_t physical, uint8_t value) {
     if (in_register_block(physical)) {
-        uint32_t start = uint32_t(settings_.card_segment) * 16 + register_block_offset;
-        siop_->write(uint8_t(physical - start), value);
+        siop_->write(uint8_t(physical - register_block_start()), value);
         return;
     }
     bool writable = physical < ram_end || (physical >= video_start && physical < video_end);

@@ -79,6 +79,7 @@ public:
 private:
     class ChipMemory;
 
+    uint32_t register_block_start() const;  // physical address of the card's 64 registers
     bool in_register_block(uint32_t physical) const;
     bool in_card_ports(uint16_t port) const;
 

@@ -9,32 +9,10 @@
 
 #include "listing/loader.h"
 #include "support/harness.h"
+#include "support/listing_builder.h"
 #include "support/temp_folder.h"
 
 namespace zintu::test {
-
-// Builds listing lines in the compiler's columns, numbering them from 1: line number
-// right-aligned in 0-3, address field at 5, words at 15, 24 (and 33), text at 33 (or 42).
-class Listing {
-public:
-    Listing& code(const std::string& address, const std::string& w1, const std::string& w2, const std::string& source);
-    Listing& move(const std::string& address, const std::string& w1, const std::string& w2, const std::string& w3,
-                  const std::string& source);
-    Listing& data(const std::string& address, const std::string& source);
-    Listing& plain(const std::string& source);  // no address field
-    // A line taken as it is, without number or newline added.
-    Listing& raw(const std::string& line);
-    // A line numbered as the next one, with this text after the number.
-    Listing& numbered(const std::string& rest);
-
-    int lines() const { return count_; }
-    const std::string& text() const { return text_; }
-
-private:
-    Listing& add(const std::string& address, const std::string& w1, const std::string& w2, const std::string& rest);
-    std::string text_;
-    int count_ = 0;
-};
 
 class ListingTest : public ::testing::Test {
 protected:
@@ -72,7 +50,7 @@ protected:
     ListingLoad last_load;  // what the last load() worked with, as it ended
 };
 
-constexpr uint32_t image_physical = uint32_t(script_image_segment) * 16;
-constexpr uint32_t table_physical = uint32_t(table_area_segment) * 16;
+constexpr uint32_t image_physical = physical_address(script_image_segment, 0);
+constexpr uint32_t table_physical = physical_address(table_area_segment, 0);
 
 } // namespace zintu::test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "support/test_names.h"
 
 namespace zintu {
 namespace {
@@ -36,6 +37,10 @@ std::vector<uint16_t> decode(const DecoderCase& c) {
 
 class KeyDecoderTable : public testing::TestWithParam<DecoderCase> {};
 
+std::string case_name(const testing::TestParamInfo<DecoderCase>& info) {
+    return test::readable_test_name(info.param.name);
+}
+
 TEST_P(KeyDecoderTable, GivesTheBiosKeyWords) {
     const DecoderCase& c = GetParam();
     std::vector<uint16_t> keys = decode(c);
@@ -57,7 +62,7 @@ const DecoderCase typed_cases[] = {
     {"enter as CR and as LF", {"\r\n"}, false, {key::enter, key::enter}},
     {"several keys in one read", {"ab\x1b[Bc"}, false, {0x1E61, 0x3062, key::down, 0x2E63}},
 };
-INSTANTIATE_TEST_SUITE_P(Typed, KeyDecoderTable, testing::ValuesIn(typed_cases));
+INSTANTIATE_TEST_SUITE_P(Typed, KeyDecoderTable, testing::ValuesIn(typed_cases), case_name);
 
 const DecoderCase escape_cases[] = {
     {"lone esc once the delay passes", {"\x1b"}, true, {key::esc}},
@@ -70,7 +75,7 @@ const DecoderCase escape_cases[] = {
     {"alt O alone", {"\x1bO"}, true, {0x1800}},
     {"alt backspace", {"\x1b\x7f"}, false, {0x0E00}},
 };
-INSTANTIATE_TEST_SUITE_P(Escape, KeyDecoderTable, testing::ValuesIn(escape_cases));
+INSTANTIATE_TEST_SUITE_P(Escape, KeyDecoderTable, testing::ValuesIn(escape_cases), case_name);
 
 const DecoderCase cursor_cases[] = {
     {"csi arrows", {"\x1b[A\x1b[B\x1b[D\x1b[C"}, false, {key::up, key::down, key::left, key::right}},
@@ -90,7 +95,7 @@ const DecoderCase cursor_cases[] = {
     {"alt arrow as esc esc sequence", {"\x1b\x1b[A"}, false, {key::up}},
     {"keypad in application mode", {"\x1bOM\x1bOp\x1bOy\x1bOk"}, false, {key::enter, 0x0B30, 0x0A39, 0x0D2B}},
 };
-INSTANTIATE_TEST_SUITE_P(Cursor, KeyDecoderTable, testing::ValuesIn(cursor_cases));
+INSTANTIATE_TEST_SUITE_P(Cursor, KeyDecoderTable, testing::ValuesIn(cursor_cases), case_name);
 
 const DecoderCase function_cases[] = {
     {"F1-F4 as SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, false, {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
@@ -103,7 +108,7 @@ const DecoderCase function_cases[] = {
     {"shift F1 and ctrl F5", {"\x1b[1;2P\x1b[15;5~"}, false, {0x5400, 0x6200}},
     {"rxvt shift F3", {"\x1b[25~"}, false, {0x5600}},
 };
-INSTANTIATE_TEST_SUITE_P(Function, KeyDecoderTable, testing::ValuesIn(function_cases));
+INSTANTIATE_TEST_SUITE_P(Function, KeyDecoderTable, testing::ValuesIn(function_cases), case_name);
 
 const DecoderCase swallowed_cases[] = {
     {"unknown tilde code", {"\x1b[99~a"}, false, {0x1E61}},
@@ -116,7 +121,7 @@ const DecoderCase swallowed_cases[] = {
     {"sequence broken off by a control byte", {"\x1b[1\r"}, false, {key::enter}},
     {"overlong garbage", {"\x1b[" + std::string(40, '1') + "~q"}, false, {0x1071}},
 };
-INSTANTIATE_TEST_SUITE_P(Swallowed, KeyDecoderTable, testing::ValuesIn(swallowed_cases));
+INSTANTIATE_TEST_SUITE_P(Swallowed, KeyDecoderTable, testing::ValuesIn(swallowed_cases), case_name);
 
 const DecoderCase split_cases[] = {
     {"csi split after the bracket", {"\x1b[", "A"}, false, {key::up}},
@@ -125,7 +130,7 @@ const DecoderCase split_cases[] = {
     {"alt letter split", {"\x1b", "f"}, false, {0x2100}},
     {"utf-8 split", {"\xc3", "\xa9"}, false, {0x0082}},
 };
-INSTANTIATE_TEST_SUITE_P(Split, KeyDecoderTable, testing::ValuesIn(split_cases));
+INSTANTIATE_TEST_SUITE_P(Split, KeyDecoderTable, testing::ValuesIn(split_cases), case_name);
 
 const DecoderCase utf8_cases[] = {
     {"e acute", {"\xc3\xa9"}, false, {0x0082}},
@@ -136,7 +141,35 @@ const DecoderCase utf8_cases[] = {
     {"stray bytes", {"\xff\x80" "a"}, false, {0x1E61}},
     {"cut short", {"\xe2\x96"}, true, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Utf8, KeyDecoderTable, testing::ValuesIn(utf8_cases));
+INSTANTIATE_TEST_SUITE_P(Utf8, KeyDecoderTable, testing::ValuesIn(utf8_cases), case_name);
+
+// xterm's modified keys ("Esc [ 27 ; m ; code ~") and the progressive keyboard
+// protocol ("Esc [ code ; m u"): the Ctrl letters a plain terminal cannot send apart
+// from Backspace, Tab, LF, Enter and Esc, and the keys that still must work.
+const DecoderCase extended_cases[] = {
+    {"modified ctrl H I J M", {"\x1b[27;5;104~\x1b[27;5;105~\x1b[27;5;106~\x1b[27;5;109~"}, false,
+     {0x2308, 0x1709, 0x240A, 0x320D}},
+    {"modified ctrl bracket", {"\x1b[27;5;91~"}, false, {0x1A1B}},
+    {"modified ctrl shift H", {"\x1b[27;6;72~"}, false, {0x2308}},
+    {"modified alt and ctrl alt", {"\x1b[27;3;102~\x1b[27;7;102~"}, false, {0x2100, 0x2100}},
+    {"modified plain keys", {"\x1b[27;5;13~\x1b[27;2;9~\x1b[27;5;9~\x1b[27;5;127~"}, false,
+     {0x1C0A, 0x0F00, 0x9400, 0x0E7F}},
+    {"modified ctrl digit as the digit", {"\x1b[27;5;49~"}, false, {0x0231}},
+    {"modified shift letter", {"\x1b[27;2;97~"}, false, {0x1E41}},
+    {"protocol ctrl H I J M", {"\x1b[104;5u\x1b[105;5u\x1b[106;5u\x1b[109;5u"}, false,
+     {0x2308, 0x1709, 0x240A, 0x320D}},
+    {"protocol esc enter tab backspace", {"\x1b[27u\x1b[13u\x1b[9;2u\x1b[127u"}, false,
+     {key::esc, key::enter, 0x0F00, key::backspace}},
+    {"protocol ctrl C and alt X", {"\x1b[99;5u\x1b[120;3u"}, false, {0x2E03, 0x2D00}},
+    {"protocol lock states ignored", {"\x1b[104;69u\x1b[97;129u"}, false, {0x2308, 0x1E61}},
+    {"protocol alternate codes and text", {"\x1b[104:72;6:1;72u"}, false, {0x2308}},
+    {"protocol keypad", {"\x1b[57400u\x1b[57414u\x1b[57417;5u\x1b[57413u"}, false,
+     {0x0231, key::enter, 0x7300, 0x0D2B}},
+    {"protocol modifier key alone", {"\x1b[57441;2ua"}, false, {0x1E61}},
+    {"protocol flags reply", {"\x1b[?1ua"}, false, {0x1E61}},
+    {"empty code", {"\x1b[ua"}, false, {0x1E61}},
+};
+INSTANTIATE_TEST_SUITE_P(Extended, KeyDecoderTable, testing::ValuesIn(extended_cases), case_name);
 
 TEST(KeyDecoder, LoneEscWaitsForTheDelayOnly) {
     KeyDecoder decoder;

@@ -188,9 +188,16 @@ TEST_P(ProgramSignalled, GivesTheTerminalBackAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalled,
                          testing::Values(SignalCase{SIGTERM, true}, SignalCase{SIGINT, true}, SignalCase{SIGHUP, true},
-                                         SignalCase{SIGABRT, true}, SignalCase{SIGSEGV, false}),
+                                         SignalCase{SIGABRT, true}, SignalCase{SIGSEGV, false},
+                                         // every other signal that ends a program by default
+                                         SignalCase{SIGUSR1, true}, SignalCase{SIGUSR2, true},
+                                         SignalCase{SIGALRM, true}, SignalCase{SIGPIPE, true},
+                                         SignalCase{SIGVTALRM, true}, SignalCase{SIGPROF, true},
+                                         SignalCase{SIGXCPU, true}, SignalCase{SIGXFSZ, true},
+                                         SignalCase{SIGRTMIN + 2, true}),
                          [](const testing::TestParamInfo<SignalCase>& info) {
-                             return std::string(sigabbrev_np(info.param.signal));
+                             const char* name = sigabbrev_np(info.param.signal);
+                             return name != nullptr ? std::string(name) : "Signal" + std::to_string(info.param.signal);
                          });
 
 TEST(ProgramOnTerminal, ShellRunsOnTheNormalScreenInCookedModeAndTheScreenComesBack) {
@@ -231,6 +238,130 @@ TEST(ProgramOnTerminal, ShellRunsOnTheNormalScreenInCookedModeAndTheScreenComesB
     int status = 0;
     ASSERT_TRUE(s.wait_exit(status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+struct RefusedTerminal {
+    const char* term;
+};
+
+class TerminalRefused : public testing::TestWithParam<RefusedTerminal> {};
+
+// A terminal that cannot place the cursor gets what an unknown one gets: a message,
+// status 1, and not one byte that would change the terminal.
+TEST_P(TerminalRefused, WithAMessageAndStatusOneLeavingTheTerminalAlone) {
+    PtySession s(PtyOptions{.term = GetParam().term});
+    int status = 0;
+    ASSERT_TRUE(s.wait_exit(status)) << s.screen_dump();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(s.screen_contains(std::string("Zintu cannot use the terminal type \"") + GetParam().term + "\"."))
+        << s.screen_dump();
+    EXPECT_EQ(s.output().find('\x1b'), std::string::npos) << "the terminal was written to";
+    EXPECT_TRUE(s.line_mode_cooked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalRefused,
+                         testing::Values(RefusedTerminal{"dumb"}, RefusedTerminal{"no-such-terminal-type"}),
+                         [](const testing::TestParamInfo<RefusedTerminal>& info) {
+                             std::string name = info.param.term;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST(ProgramOnTerminal, KeysTypedWhileTooSmallWaitUntilTheScreenIsShown) {
+    PtySession s(PtyOptions{.rows = 20, .cols = 60});
+    ASSERT_TRUE(s.wait_for([&] { return s.screen_contains("this one is 60 x 20."); })) << s.screen_dump();
+    s.send("fx");  // File, eXit: acted on blind they would end the program
+    int status = 0;
+    EXPECT_FALSE(s.wait_exit(status, 500)) << "a key was acted on while the user saw only the message";
+    EXPECT_TRUE(s.screen_contains("Zintu needs a terminal of at least 80 x 25;"));
+
+    s.resize(25, 80);  // now the user sees the screen the keys act on
+    ASSERT_TRUE(s.wait_exit(status)) << s.screen_dump();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expect_terminal_given_back(s);
+}
+
+constexpr const char* extended_keys_on = "\x1b[>4;2m\x1b[>1u";
+constexpr const char* extended_keys_off = "\x1b[<u\x1b[>4m";
+
+TEST(ProgramOnTerminal, AShellThatFailsLeavesItsOutputReadableUntilAKey) {
+    PtySession s(PtyOptions{.extra_env = {"SHELL=/nonexistent"}});
+    ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
+    s.send("fs");  // File, Shell
+    ASSERT_TRUE(s.wait_for([&] { return s.screen_contains("Press a key to return to Zintu."); })) << s.screen_dump();
+    EXPECT_TRUE(s.screen_contains("/nonexistent")) << s.screen_dump();
+    EXPECT_TRUE(s.screen_contains("ended with status 127.")) << s.screen_dump();
+    EXPECT_NE(s.output().find(extended_keys_off), std::string::npos) << "the shell ran with the program's key modes";
+    s.pump(300);
+    EXPECT_FALSE(s.alt_screen()) << "the program's screen came back before a key";
+    EXPECT_TRUE(s.screen_contains("Press a key to return to Zintu."));
+
+    s.send("\x1b[A");  // a key whose bytes are all taken by the wait
+    ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s) && file_menu_shown(s); })) << s.screen_dump();
+    EXPECT_TRUE(raw_mode(s));
+    s.send("x");
+    int status = 0;
+    ASSERT_TRUE(s.wait_exit(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+bool highlighted(const PtySession& s, int col) {
+    VTermScreenCell c = s.cell(1, col);
+    return VTERM_COLOR_IS_INDEXED(&c.bg) && c.bg.indexed.idx == 4;
+}
+
+struct ExtendedForm {
+    const char* name;
+    const char* ctrl_h;
+};
+
+class ExtendedKeys : public testing::TestWithParam<ExtendedForm> {};
+
+// A terminal that reports Ctrl with every key tells Ctrl+H from Backspace: on the bar
+// at Bkpts, Backspace would go back to File, Ctrl+H chooses Help.
+TEST_P(ExtendedKeys, CtrlHChoosesHelpOnTheBar) {
+    PtySession s;
+    ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
+    EXPECT_NE(s.output().find(extended_keys_on), std::string::npos) << "the mode was not asked for";
+    s.send("\x1b[C");  // Right: Bkpts
+    ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 29); })) << s.screen_dump();
+    s.send(GetParam().ctrl_h);
+    // Help opens the help viewer; run outside data/, it says its index is missing.
+    ASSERT_TRUE(s.wait_for([&] { return s.screen_contains("ZT.NDX"); })) << s.screen_dump();
+    EXPECT_FALSE(highlighted(s, 4)) << "taken as Backspace";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ExtendedKeys,
+                         testing::Values(ExtendedForm{"ModifiedKeys", "\x1b[27;5;104~"},
+                                         ExtendedForm{"KeyboardProtocol", "\x1b[104;5u"}),
+                         [](const testing::TestParamInfo<ExtendedForm>& info) { return std::string(info.param.name); });
+
+TEST(ProgramOnTerminal, ModifiedKeyModesAreGivenBackOnExitAndPlainKeysStillWork) {
+    PtySession s;
+    ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
+    size_t asked = s.output().find(extended_keys_on);
+    ASSERT_NE(asked, std::string::npos);
+    s.send("\x08");  // Backspace as it always came moves left: File round to Help
+    ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 70); })) << s.screen_dump();
+    s.send("\x1b[C");  // and Right back round to File
+    ASSERT_TRUE(s.wait_for([&] { return highlighted(s, 4); })) << s.screen_dump();
+    s.send("fx");
+    int status = 0;
+    ASSERT_TRUE(s.wait_exit(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(s.output().find(extended_keys_off, asked), std::string::npos) << "the mode was not given back";
+    expect_terminal_given_back(s);
+}
+
+TEST(ProgramOnTerminal, TerminalsThatMayMisreadTheRequestAreNotAskedForModifiedKeys) {
+    PtySession s(PtyOptions{.term = "vt100"});
+    ASSERT_TRUE(s.wait_for([&] { return main_screen_shown(s); })) << s.screen_dump();
+    s.send("fx");
+    int status = 0;
+    ASSERT_TRUE(s.wait_exit(status));
+    EXPECT_EQ(s.output().find("\x1b[>"), std::string::npos);
+    EXPECT_EQ(s.output().find("\x1b[<u"), std::string::npos);
 }
 
 } // namespace

@@ -116,6 +116,16 @@ TEST_F(InputField, EndGoesToTheLastPositionWhereTypingReplacesIt) {
     EXPECT_EQ(h.console().bells, 0);
 }
 
+TEST_F(InputField, EmptyTemplateTakesEndAndKeysWithoutLeavingIt) {
+    h.press({key::end, key::home, key::left, key::right, key::end});
+    expect_cursor_at(0);  // on the field's place, not back on the prompt
+    h.type("7");
+    h.later(key::backspace).later(key::del).later(key::enter);
+    EXPECT_EQ(edit("", '_', "abc"), input_enter);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(h.text(row, 0, 4), "P>  ") << "nothing was written beside the prompt";
+}
+
 TEST_F(InputField, EscReturnsTheEditedText) {
     h.type("5").press(key::esc);
     EXPECT_EQ(edit("tttt", '_', "D800"), input_escape);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/number_parser.h"
+#include "support/test_names.h"
 
 namespace zintu {
 namespace {
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, NumberParser, ::testing::Values(
     NumberCase{"", 0},
     NumberCase{"    ", 0},
     NumberCase{"abc", 0},
-    NumberCase{"5;", 5}));
+    NumberCase{"5;", 5}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) { return test::readable_test_name(info.param.text); });
 
 } // namespace
 } // namespace zintu
