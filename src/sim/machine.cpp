@@ -31,6 +31,20 @@ void clear_video(std::vector<uint8_t>& memory) {
 
 } // namespace
 
+// The chip's bus-master view: RAM directly, the rest of the map (video, BIOS, the
+// card's own register window, nothing) as the CPU sees it, with no time attached.
+class Machine::ChipMemory final : public BusMasterMemory {
+public:
+    explicit ChipMemory(Machine& machine) : BusMasterMemory(machine.memory_.data(), ram_end), machine_(machine) {}
+
+protected:
+    uint8_t read_other(uint32_t physical) override { return machine_.mem_read(physical); }
+    void write_other(uint32_t physical, uint8_t value) override { machine_.mem_write(physical, value); }
+
+private:
+    Machine& machine_;
+};
+
 Machine::Machine(MachineSettings settings)
     : settings_(std::move(settings)), memory_(memory_size, 0xFF) {
     std::memset(memory_.data(), 0, ram_end);
@@ -42,8 +56,15 @@ Machine::Machine(MachineSettings settings)
     disk_ = std::make_unique<ScsiDisk>(std::move(storage));
     scsi_bus_.attach(ScsiDisk::default_id, *disk_);
     scsi_bus_.reset();
-    siop_ = std::make_unique<Siop>(*this, dma_, settings_.card_dma_channel);
+    chip_memory_ = std::make_unique<ChipMemory>(*this);
+    siop_ = std::make_unique<Siop>(*chip_memory_, scsi_bus_, dma_, settings_.card_dma_channel);
+    if (!settings_.trace_file.empty()) {
+        trace_ = std::make_unique<ScriptTrace>(settings_.trace_file);
+        if (trace_->is_open()) siop_->set_trace(trace_.get());
+    }
 }
+
+Machine::~Machine() = default;
 
 // The card decodes only the first MiB, like everything else on the bus: a segment that
 // puts the block above it leaves the card unreachable in memory (its ports still answer).

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/bus.h"
+#include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
 #include "sim/scsi_bus.h"
+#include "sim/script_trace.h"
 #include "sim/scsi_disk.h"
 #include "sim/siop.h"
 
@@ -52,6 +54,7 @@ public:
     static constexpr uint32_t table_area_start = 0x30000, table_area_size = 0x400;
 
     explicit Machine(MachineSettings settings = {});
+    ~Machine() override;
 
     uint8_t port_read(uint16_t port) override;
     void port_write(uint16_t port, uint8_t value) override;
@@ -62,8 +65,10 @@ public:
 
     const MachineSettings& settings() const { return settings_; }
     DmaController& dma() { return dma_; }
-    Siop& siop() { return *siop_; }
     ScsiBus& scsi_bus() { return scsi_bus_; }
+    Siop& siop() { return *siop_; }
+    // The memory map as the card sees it when it masters the bus.
+    BusMasterMemory& bus_master_memory() { return *chip_memory_; }
     ScsiDisk& disk() { return *disk_; }
     // Why the disk image of the settings could not be used (the disk is then kept in
     // memory); empty when it is in use. check_machine_settings refuses such settings
@@ -73,6 +78,8 @@ public:
 
 private:
     uint32_t register_block_start() const;  // physical address of the card's 64 registers
+    class ChipMemory;
+
     bool in_register_block(uint32_t physical) const;
     bool in_card_ports(uint16_t port) const;
 
@@ -82,6 +89,8 @@ private:
     ScsiBus scsi_bus_;
     std::string disk_problem_;
     std::unique_ptr<ScsiDisk> disk_;
+    std::unique_ptr<BusMasterMemory> chip_memory_;
+    std::unique_ptr<ScriptTrace> trace_;
     std::unique_ptr<Siop> siop_;
     uint64_t now_ = 0;
 };
