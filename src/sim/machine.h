@@ -77,9 +77,9 @@ public:
     uint64_t now() const { return now_; }
 
 private:
+    uint32_t register_block_start() const;  // physical address of the card's 64 registers
     class ChipMemory;
 
-    uint32_t register_block_start() const;  // physical address of the card's 64 registers
     bool in_register_block(uint32_t physical) const;
     bool in_card_ports(uint16_t port) const;
 
