@@ -1,5 +1,6 @@
 #include "asm/assembler.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -60,6 +61,8 @@ public:
         place_all();
         encode_all();
         Assembly result;
+        std::stable_sort(errors_.begin(), errors_.end(),
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
         result.errors = std::move(errors_);
         if (result.errors.empty()) result.listing = listing();
         return result;
@@ -150,6 +153,8 @@ private:
         if (st.kind == StatementKind::continuation && has_close) list_open_line_ = 0;
         if (st.kind == StatementKind::definition && line.find('{') != std::string_view::npos && !has_close)
             list_open_line_ = n;
+        bool table_entry = st.kind == StatementKind::definition && table_wants_entry_ != 0;
+        if (table_entry) table_wants_entry_ = line.find('\\') != std::string_view::npos ? n : 0;
         if (!st.name.empty() && symbols_.find(st.name) == symbols_.end()) {
             SymbolKind kind = st.kind == StatementKind::label      ? SymbolKind::label
                               : st.kind == StatementKind::absolute ? SymbolKind::absolute
@@ -157,7 +162,7 @@ private:
                               : st.is_id                           ? SymbolKind::id_entry
                                                                    : SymbolKind::data;
             std::optional<uint32_t> entry;
-            if (kind == SymbolKind::data && table_wants_entry_ != 0) entry = 0;
+            if (kind == SymbolKind::data && table_entry) entry = 0;
             symbols_.try_emplace(st.name, Symbol{kind, kind == SymbolKind::label ? code_address_ : 0, n, entry});
         }
         if (st.kind == StatementKind::label || st.kind == StatementKind::instruction) {
@@ -323,8 +328,14 @@ private:
     uint32_t target_word(int n, const Instruction& in, uint32_t pc) {
         std::optional<int64_t> t = resolve(n, in.target, Use::target);
         if (!t) return 0;
-        int64_t word = in.relative ? *t - int64_t(pc + in.size()) : *t;
-        return uint32_t(word);
+        if (!in.relative) return uint32_t(*t);
+        // The chip takes a relative address as a signed 24-bit distance from DSP.
+        int64_t distance = *t - int64_t(pc + in.size());
+        if (distance < -0x800000ll || distance > 0x7FFFFFll) {
+            error(n, in.target.column, "REL() distance " + std::to_string(distance) + " is out of range (-8388608 to 8388607)");
+            return 0;
+        }
+        return uint32_t(distance);
     }
 
     uint32_t compare_bits(int n, const Instruction& in) {

@@ -48,6 +48,11 @@ private:
         fail_here("expected " + what);
         return false;
     }
+    // A missing part: said at the end of the line without "found ...".
+    void fail_missing(const std::string& what) {
+        if (s_.peek().kind == Token::end && !s_.peek().comment) s_.fail(s_.peek().column, what);
+        else fail_here(what);
+    }
     void fail_here(const std::string& what) {
         const Token& t = s_.peek();
         s_.fail(t.column, what + ", found " + LineScanner::describe(t));
@@ -235,7 +240,7 @@ private:
     std::optional<uint8_t> phase_after(std::string_view mnemonic) {
         Token t = s_.peek();
         if (t.kind == Token::end) {
-            fail_here(std::string(mnemonic) + " needs a phase");
+            fail_missing(std::string(mnemonic) + " needs a phase");
             return std::nullopt;
         }
         std::optional<uint8_t> phase = t.kind == Token::word ? phase_code(t.text) : std::nullopt;
@@ -250,7 +255,7 @@ private:
 
     // ", WHEN phase" of a block move.
     void block_phase(Instruction& in) {
-        if (!s_.take(',')) return fail_here("a block move needs ', WHEN phase'");
+        if (!s_.take(',')) return fail_missing("a block move needs ', WHEN phase'");
         if (s_.at_word("IF")) return s_.fail(s_.peek().column, "a block move waits for its phase: write WHEN, not IF");
         if (!s_.take_word("WHEN")) return fail_here("expected WHEN and a phase");
         if (auto phase = phase_after("WHEN")) in.word1 |= phase_bits(*phase);
@@ -259,7 +264,7 @@ private:
 
     // label | number | REL(label), for jumps, calls and alternative addresses.
     void target(Instruction& in, const std::string& what) {
-        if (s_.peek().kind == Token::end) return fail_here(std::string(in.mnemonic) + " needs " + what);
+        if (s_.peek().kind == Token::end) return fail_missing(std::string(in.mnemonic) + " needs " + what);
         if (s_.at_word("REL")) {
             s_.next();
             if (!expect('(', "'(' after REL")) return;
@@ -305,7 +310,7 @@ private:
         auto r = register_byte(t.text);
         if (r && r->wide_without_byte) {
             s_.fail(t.column, "name one byte of " + std::string(t.text) + ": " + std::string(t.text) + "0 to " +
-                                  std::string(t.text) + "3 (or 2)");
+                                  std::string(t.text) + std::to_string(r->width - 1));
             return std::nullopt;
         }
         return r;
@@ -378,7 +383,7 @@ private:
             return register_move(in, r);
         }
         if (s_.failed()) return;
-        if (s_.peek().kind == Token::end) return fail_here("MOVE needs a count and an address, or a value and TO");
+        if (s_.peek().kind == Token::end) return fail_missing("MOVE needs a count and an address, or a value and TO");
         Expr first = expression("a byte count or a value");
         if (s_.at_word("TO")) {
             in.form = Form::register_move;
@@ -409,7 +414,7 @@ private:
             return {};
         }
         if (s_.peek().kind == Token::end) {
-            fail_here(std::string(mnemonic) + " needs an address");
+            fail_missing(std::string(mnemonic) + " needs an address");
             return {};
         }
         return expression("an address");
@@ -424,10 +429,10 @@ private:
             in.entry = expression("an ID entry of a TABLE");
         } else {
             in.form = Form::select;
-            if (s_.peek().kind == Token::end) return fail_here("SELECT needs a SCSI ID or FROM and an ID entry");
+            if (s_.peek().kind == Token::end) return fail_missing("SELECT needs a SCSI ID or FROM and an ID entry");
             in.id = expression("a SCSI ID");
         }
-        if (!s_.take(',')) return fail_here("SELECT needs ',' and an alternative address");
+        if (!s_.take(',')) return fail_missing("SELECT needs ',' and an alternative address");
         target(in, "an alternative address");
         if (in.relative) in.word1 |= io_relative_bit;
         expect_end("SELECT");
@@ -439,7 +444,7 @@ private:
         do {
             Token t = s_.peek();
             auto bit = t.kind == Token::word ? signal_bit(t.text) : std::nullopt;
-            if (!bit) return fail_here(std::string(in.mnemonic) + " needs ATN, ACK or TARGET");
+            if (!bit) return fail_missing(std::string(in.mnemonic) + " needs ATN, ACK or TARGET");
             s_.next();
             in.word1 |= *bit;
         } while (s_.take_word("AND"));
@@ -492,7 +497,7 @@ private:
             in.mnemonic = "INT";
             in.form = Form::interrupt;
             in.word1 = transfer_opcode(3);
-            if (s_.peek().kind == Token::end || s_.at(',')) fail_here("INT needs a vector");
+            if (s_.peek().kind == Token::end || s_.at(',')) fail_missing("INT needs a vector");
             else in.vector = expression("a vector");
             condition(in, false);
         } else {

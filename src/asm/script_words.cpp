@@ -74,10 +74,10 @@ std::optional<RegisterByte> register_byte(std::string_view name) {
     for (int k = 0; k < register_count; ++k) {
         std::string_view m = trimmed_mnemonic(k);
         const RegisterDef& def = register_table[size_t(k)];
-        if (same_word(name, m)) return RegisterByte{def.chip_offset, def.width > 1};
+        if (same_word(name, m)) return RegisterByte{def.chip_offset, def.width > 1, def.width};
         if (def.width > 1 && name.size() == m.size() + 1 && same_word(name.substr(0, m.size()), m)) {
             int byte = name.back() - '0';
-            if (byte >= 0 && byte < def.width) return RegisterByte{uint8_t(def.chip_offset + byte), false};
+            if (byte >= 0 && byte < def.width) return RegisterByte{uint8_t(def.chip_offset + byte), false, 1};
         }
     }
     return std::nullopt;

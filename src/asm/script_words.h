@@ -20,6 +20,7 @@ const char* phase_name(uint8_t code);
 struct RegisterByte {
     uint8_t offset;
     bool wide_without_byte;  // a wide register named without its byte number
+    uint8_t width;
 };
 std::optional<RegisterByte> register_byte(std::string_view name);
 constexpr uint8_t sfbr_offset = 0x08;
