@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,8 +8,17 @@
 #include "shell/program.h"
 #include "sim/machine.h"
 
+// Settings of the simulated machine are checked before the screen is taken, so every
+// warning and refusal is read on the normal terminal.
 int main(int argc, char** argv) {
-    zintu::sim::Machine machine(zintu::sim::settings_from_environment());
+    std::vector<std::string> warnings;
+    zintu::sim::MachineSettings settings = zintu::sim::settings_from_environment(warnings);
+    for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
+    std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);
+    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!problems.empty()) return 1;
+
+    zintu::sim::Machine machine(settings);
     zintu::install_bus(&machine);
     auto terminal = zintu::make_terminal_console();
     zintu::install_console(terminal.get());

@@ -1,23 +1,10 @@
 #include "sim/machine.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace zintu::sim {
 
 namespace {
-
-// A setting in hexadecimal, as addresses and ports are written everywhere in the
-// program ("D800" or "0xD800").
-bool read_number(const char* name, long low, long high, long& out) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 16);
-    if (*end != '\0' || value < low || value > high) return false;
-    out = value;
-    return true;
-}
 
 // A small ROM: the reset jump, a date and the model byte where a PC BIOS keeps them,
 // and a signature; the rest is empty ROM space.
@@ -42,23 +29,40 @@ void clear_video(std::vector<uint8_t>& memory) {
 
 } // namespace
 
-MachineSettings settings_from_environment() {
-    MachineSettings settings;
-    long value = 0;
-    if (read_number("ZINTU_CARD_SEGMENT", 0, 0xFFFF, value)) settings.card_segment = uint16_t(value);
-    if (read_number("ZINTU_CARD_PORT", 0, 0xFFC0, value)) settings.card_port = uint16_t(value);
-    if (read_number("ZINTU_CARD_DMA", 5, 7, value)) settings.card_dma_channel = int(value);
-    if (const char* image = std::getenv("ZINTU_DISK_IMAGE")) settings.disk_image = image;
-    return settings;
-}
+// The chip's bus-master view: RAM directly, the rest of the map (video, BIOS, the
+// card's own register window, nothing) as the CPU sees it, with no time attached.
+class Machine::ChipMemory final : public BusMasterMemory {
+public:
+    explicit ChipMemory(Machine& machine) : BusMasterMemory(machine.memory_.data(), ram_end), machine_(machine) {}
+
+protected:
+    uint8_t read_other(uint32_t physical) override { return machine_.mem_read(physical); }
+    void write_other(uint32_t physical, uint8_t value) override { machine_.mem_write(physical, value); }
+
+private:
+    Machine& machine_;
+};
 
 Machine::Machine(MachineSettings settings)
     : settings_(std::move(settings)), memory_(memory_size, 0xFF) {
     std::memset(memory_.data(), 0, ram_end);
     clear_video(memory_);
     fill_bios(memory_);
-    siop_ = std::make_unique<Siop>(*this, dma_, settings_.card_dma_channel);
+    std::unique_ptr<DiskStorage> storage =
+        open_disk_storage(settings_.disk_image, settings_.disk_blocks, disk_problem_);
+    if (storage == nullptr) storage = std::make_unique<MemoryDisk>(settings_.disk_blocks);
+    disk_ = std::make_unique<ScsiDisk>(std::move(storage));
+    scsi_bus_.attach(ScsiDisk::default_id, *disk_);
+    scsi_bus_.reset();
+    chip_memory_ = std::make_unique<ChipMemory>(*this);
+    siop_ = std::make_unique<Siop>(*chip_memory_, scsi_bus_, dma_, settings_.card_dma_channel);
+    if (!settings_.trace_file.empty()) {
+        trace_ = std::make_unique<ScriptTrace>(settings_.trace_file);
+        if (trace_->is_open()) siop_->set_trace(trace_.get());
+    }
 }
+
+Machine::~Machine() = default;
 
 // The card decodes only the first MiB, like everything else on the bus: a segment that
 // puts the block above it leaves the card unreachable in memory (its ports still answer).

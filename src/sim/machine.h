@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "platform/bus.h"
+#include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
+#include "sim/scsi_bus.h"
+#include "sim/script_trace.h"
+#include "sim/scsi_disk.h"
 #include "sim/siop.h"
 
 namespace zintu::sim {
@@ -19,11 +23,21 @@ struct MachineSettings {
     uint16_t card_port = 0x300;      // the card's I/O base
     int card_dma_channel = 5;        // the channel the card masters the bus through
     std::string disk_image;          // file behind the simulated disk; empty: in memory
+    uint64_t disk_blocks = 2048;     // size of a disk in memory or of an image made anew
+    std::string trace_file;          // where the chip appends its trace; empty: none
 };
 
 // Settings from the environment (ZINTU_CARD_SEGMENT, ZINTU_CARD_PORT, ZINTU_CARD_DMA,
-// ZINTU_DISK_IMAGE); unset or unreadable values keep their defaults.
+// ZINTU_DISK_IMAGE, ZINTU_DISK_BLOCKS, ZINTU_TRACE). A value that cannot be used keeps
+// its default, and warnings gets one line for it naming the value used instead.
+MachineSettings settings_from_environment(std::vector<std::string>& warnings);
 MachineSettings settings_from_environment();
+
+// What keeps these settings from running at all: a disk image that cannot be opened
+// read-write or is not a whole number of blocks, a trace file that cannot be opened for
+// appending. One line each; none when the machine can start. A missing disk image is
+// created here, at disk_blocks zero blocks.
+std::vector<std::string> check_machine_settings(const MachineSettings& settings);
 
 class Machine final : public Bus {
 public:
@@ -34,8 +48,13 @@ public:
     static constexpr uint32_t bios_start = 0xF0000;
     static constexpr uint32_t register_block_offset = 0x7E00;
     static constexpr uint32_t register_block_size = 0x40;
+    // The program's own memory, which the card must never cover: the script image and
+    // the table area where the listing loader puts them, video memory, the BIOS.
+    static constexpr uint32_t script_image_start = 0x20000, script_image_size = 0x10000;
+    static constexpr uint32_t table_area_start = 0x30000, table_area_size = 0x400;
 
     explicit Machine(MachineSettings settings = {});
+    ~Machine() override;
 
     uint8_t port_read(uint16_t port) override;
     void port_write(uint16_t port, uint8_t value) override;
@@ -46,16 +65,31 @@ public:
 
     const MachineSettings& settings() const { return settings_; }
     DmaController& dma() { return dma_; }
+    ScsiBus& scsi_bus() { return scsi_bus_; }
     Siop& siop() { return *siop_; }
+    // The memory map as the card sees it when it masters the bus.
+    BusMasterMemory& bus_master_memory() { return *chip_memory_; }
+    ScsiDisk& disk() { return *disk_; }
+    // Why the disk image of the settings could not be used (the disk is then kept in
+    // memory); empty when it is in use. check_machine_settings refuses such settings
+    // before a machine is made.
+    const std::string& disk_problem() const { return disk_problem_; }
     uint64_t now() const { return now_; }
 
 private:
+    class ChipMemory;
+
     bool in_register_block(uint32_t physical) const;
     bool in_card_ports(uint16_t port) const;
 
     MachineSettings settings_;
     std::vector<uint8_t> memory_;
     DmaController dma_;
+    ScsiBus scsi_bus_;
+    std::string disk_problem_;
+    std::unique_ptr<ScsiDisk> disk_;
+    std::unique_ptr<BusMasterMemory> chip_memory_;
+    std::unique_ptr<ScriptTrace> trace_;
     std::unique_ptr<Siop> siop_;
     uint64_t now_ = 0;
 };

@@ -6,6 +6,7 @@ namespace {
 
 using namespace siop_offset;
 
+constexpr uint8_t scntl0_target_mode = 0x01;
 constexpr uint8_t scntl1_connected = 0x10;
 constexpr uint8_t scntl1_assert_rst = 0x08;
 constexpr uint8_t sstat1_rst_signal = 0x02;
@@ -31,12 +32,13 @@ bool read_only(uint8_t offset) {
 
 } // namespace
 
-Siop::Siop(Bus& host, DmaController& dma, int dma_channel)
-    : host_(host), dma_(dma), dma_channel_(dma_channel) {
+Siop::Siop(BusMasterMemory& memory, ScsiBus& scsi, DmaController& dma, int dma_channel)
+    : scsi_(scsi), dma_(dma), dma_channel_(dma_channel), engine_(*this, memory, scsi) {
     power_up();
 }
 
-// Every register at its power-up value: the chip stopped, idle, off the bus, at ID 7.
+// Every register at its power-up value: the chip stopped, idle, off the bus (its ATN
+// and ACK released), at ID 7, with nothing of a script in progress.
 void Siop::power_up() {
     regs_.fill(0);
     regs_[SCID] = power_up_scid;
@@ -47,19 +49,21 @@ void Siop::power_up() {
     dma_fifo_bytes_ = 0;
     scsi_fifo_.clear();
     input_latch_ = 0;
-    bus_data_ = 0;
-    bus_control_ = 0;
+    latched_phase_ = 0;
     running_ = false;
     held_in_reset_ = false;
     start_address_ = 0;
+    engine_.reset();
+    scsi_.set_attention(false);
+    if (scsi_.ack_held()) scsi_.release_acknowledge();
 }
 
 uint8_t Siop::read(uint8_t offset) {
     offset &= 0x3F;
     switch (offset) {
     case SIDL: return input_latch_;
-    case SBDL: return bus_data_;
-    case SBCL: return bus_control_;
+    case SBDL: return scsi_.data_lines();
+    case SBCL: return scsi_.control_lines();
     case DSTAT: {
         uint8_t value = dstat_value();
         dstat_causes_ = 0;
@@ -98,24 +102,37 @@ void Siop::write(uint8_t offset, uint8_t value) {
     }
 }
 
-// The script engine joins here; until it does, a started chip simply stays running.
-void Siop::advance(uint32_t) {}
+// A started chip fetches only while its DMA channel lets it master the PC's bus; until
+// then it waits, and the watchdog counts that wait like any other.
+void Siop::advance(uint32_t units) {
+    if (!running_ || held_in_reset_ || advancing_) return;
+    advancing_ = true;
+    if (bus_granted()) engine_.run(units);
+    else engine_.wait_for_bus(units);
+    advancing_ = false;
+}
 
 void Siop::start() {
     if (running_ || held_in_reset_) return;
     running_ = true;
     start_address_ = reg32(DSP);
+    engine_.reset();
     if (abort_requested_) halt(dstat_bit::aborted);
 }
 
+// Any stop drops the instruction in progress (a selection lets go of SEL); a new start
+// fetches at DSP.
 void Siop::halt(uint8_t dma_causes) {
     running_ = false;
     dstat_causes_ |= dma_causes & dstat_bit::causes;
+    engine_.reset();
 }
 
 void Siop::raise_scsi_cause(uint8_t scsi_causes) {
     sstat0_ |= scsi_causes;
-    if (scsi_causes != 0) running_ = false;
+    if (scsi_causes == 0) return;
+    running_ = false;
+    engine_.reset();
 }
 
 void Siop::push_scsi_fifo(uint8_t byte) {
@@ -137,6 +154,8 @@ void Siop::set_connected(bool connected) {
 bool Siop::connected() const { return regs_[SCNTL1] & scntl1_connected; }
 
 bool Siop::single_step_mode() const { return regs_[DCNTL] & dcntl_single_step; }
+
+bool Siop::target_mode() const { return regs_[SCNTL0] & scntl0_target_mode; }
 
 uint32_t Siop::reg32(uint8_t offset) const {
     uint32_t value = 0;
@@ -165,8 +184,9 @@ uint8_t Siop::istat_value() const {
 // The RST line is shown for as long as the chip drives it; the rest is an idle bus.
 uint8_t Siop::sstat1_value() const { return regs_[SCNTL1] & scntl1_assert_rst ? sstat1_rst_signal : 0; }
 
-// FIFO flags: the number of bytes in the SCSI FIFO.
-uint8_t Siop::sstat2_value() const { return uint8_t(scsi_fifo_.size() << 4); }
+// FIFO flags: the number of bytes in the SCSI FIFO; MSG C/D I/O latched at the last
+// phase mismatch.
+uint8_t Siop::sstat2_value() const { return uint8_t(scsi_fifo_.size() << 4 | latched_phase_); }
 
 // Bit 4 is the connected flag itself: the chip sets it when it connects, and a write
 // forces it. A 1 written to bit 3 drives SCSI RST for as long as it stays 1; the rising
@@ -178,14 +198,14 @@ void Siop::write_scntl1(uint8_t value) {
 }
 
 // Every device lets go of the bus: nothing is connected, the lines are idle and what
-// was in flight on the SCSI side is gone.
+// was in flight on the SCSI side is gone, the instruction that was using it included.
 void Siop::reset_scsi_bus() {
     set_connected(false);
     scsi_fifo_.clear();
     input_latch_ = 0;
-    bus_data_ = 0;
-    bus_control_ = 0;
+    scsi_.reset();
     raise_scsi_cause(sstat0_bit::scsi_reset);
+    engine_.reset();
 }
 
 // Bits 7 (abort) and 5 (SIGP) hold what was written; the others are status. Every

@@ -7,15 +7,21 @@
 // clear when read; the bus registers show the SCSI bus. Starting the chip (a write of
 // DSP's top byte without manual start, or DCNTL's start bit) puts it in the running
 // state at DSP; a stop cause (`halt`, `raise_scsi_cause`) takes it out again. What
-// runs in between is the script engine's business: it works through the operations
-// in the second public section and is paced by `advance`.
+// runs in between is the script engine's business (sim/script_engine.h): `advance`
+// hands it the machine's time while the chip runs, is out of reset and has the PC's
+// bus through its DMA channel.
+//
+// The chip reaches PC memory only through `BusMasterMemory` and the SCSI lines only
+// through `ScsiBus`; SBCL, SBDL and ISTAT's connected bit show that bus as it is.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 
-#include "platform/bus.h"
+#include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
+#include "sim/scsi_bus.h"
+#include "sim/script_engine.h"
 
 namespace zintu::sim {
 
@@ -54,11 +60,15 @@ public:
     static constexpr uint8_t power_up_scid = 0x80;  // ID 7
     static constexpr std::size_t scsi_fifo_depth = 8;
 
-    Siop(Bus& host, DmaController& dma, int dma_channel);
+    Siop(BusMasterMemory& memory, ScsiBus& scsi, DmaController& dma, int dma_channel);
+    Siop(const Siop&) = delete;
+    Siop& operator=(const Siop&) = delete;
 
     // The program's side: one byte of the block.
     uint8_t read(uint8_t offset);
     void write(uint8_t offset, uint8_t value);
+    // Simulated time for the chip (see ScriptEngine for the rate). Never re-entered:
+    // nothing the chip does reaches back into the machine's time.
     void advance(uint32_t units);
 
     // The chip's own side, for the script engine and for tests.
@@ -72,6 +82,8 @@ public:
     // A byte arriving from the SCSI bus into the SCSI FIFO (dropped when it is full).
     void push_scsi_fifo(uint8_t byte);
     void set_connected(bool connected);
+    // Appends what the chip does to this trace (null: none).
+    void set_trace(ScriptTrace* trace) { engine_.set_trace(trace); }
 
     bool running() const { return running_; }
     uint32_t start_address() const { return start_address_; }  // DSP at the last start
@@ -80,10 +92,14 @@ public:
     bool connected() const;
     // Whether the card may master the PC's bus: its DMA channel is in cascade mode.
     bool bus_granted() const { return dma_.cascade_enabled(dma_channel_); }
+    bool target_mode() const;
     uint32_t reg32(uint8_t offset) const;  // four bytes of the block, little-endian
     void set_reg32(uint8_t offset, uint32_t value);
+    ScriptEngine& engine() { return engine_; }
 
 private:
+    friend class ScriptEngine;  // the chip's own side works on these registers directly
+
     void power_up();
     uint8_t dstat_value() const;
     uint8_t istat_value() const;
@@ -95,7 +111,7 @@ private:
     void write_dcntl(uint8_t value);
     void reset_scsi_bus();
 
-    Bus& host_;  // the PC memory the chip fetches from and moves data through
+    ScsiBus& scsi_;
     DmaController& dma_;
     int dma_channel_;
 
@@ -106,12 +122,13 @@ private:
     bool sigp_ = false;               // ISTAT bit 5 as last written
     uint32_t dma_fifo_bytes_ = 0;     // bytes of a transfer in flight
     std::deque<uint8_t> scsi_fifo_;
-    uint8_t input_latch_ = 0;         // SIDL
-    uint8_t bus_data_ = 0;            // SBDL: the SCSI data lines
-    uint8_t bus_control_ = 0;         // SBCL: REQ ACK BSY SEL ATN MSG C/D I/O
+    uint8_t input_latch_ = 0;         // SIDL: the last byte taken from the bus
+    uint8_t latched_phase_ = 0;       // SSTAT2 bits 2-0: MSG C/D I/O at the last phase mismatch
     bool running_ = false;
     bool held_in_reset_ = false;
+    bool advancing_ = false;          // inside advance: time handed now is not handed again
     uint32_t start_address_ = 0;
+    ScriptEngine engine_;
 };
 
 } // namespace zintu::sim

@@ -1,0 +1,65 @@
+#pragma once
+// Where the simulated disk keeps its 512-byte blocks: in memory, or in an image file
+// whose every written block reaches the file itself.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zintu::sim {
+
+class DiskStorage {
+public:
+    static constexpr uint32_t block_size = 512;
+
+    virtual ~DiskStorage() = default;
+    virtual uint64_t block_count() const = 0;
+    // One block; false when the medium could not give or take it.
+    virtual bool read_block(uint64_t lba, uint8_t* out) = 0;
+    virtual bool write_block(uint64_t lba, const uint8_t* data) = 0;
+    // Everything written so far is on the medium.
+    virtual bool flush() = 0;
+};
+
+// Blocks in memory, all zero until written; only written blocks take room.
+class MemoryDisk final : public DiskStorage {
+public:
+    explicit MemoryDisk(uint64_t blocks) : blocks_(blocks) {}
+    uint64_t block_count() const override { return blocks_; }
+    bool read_block(uint64_t lba, uint8_t* out) override;
+    bool write_block(uint64_t lba, const uint8_t* data) override;
+    bool flush() override { return true; }
+
+private:
+    uint64_t blocks_;
+    std::unordered_map<uint64_t, std::vector<uint8_t>> written_;
+};
+
+// An image file: a whole number of blocks, opened read-write and never truncated. A
+// missing file is created with the given number of zero blocks.
+class ImageFileDisk final : public DiskStorage {
+public:
+    // Null with the reason in error when the file cannot serve as an image.
+    static std::unique_ptr<ImageFileDisk> open(const std::string& path, uint64_t blocks_if_created,
+                                               std::string& error);
+    ~ImageFileDisk() override;
+    ImageFileDisk(const ImageFileDisk&) = delete;
+    ImageFileDisk& operator=(const ImageFileDisk&) = delete;
+
+    uint64_t block_count() const override { return blocks_; }
+    bool read_block(uint64_t lba, uint8_t* out) override;
+    bool write_block(uint64_t lba, const uint8_t* data) override;
+    bool flush() override;
+
+private:
+    ImageFileDisk(int fd, uint64_t blocks) : fd_(fd), blocks_(blocks) {}
+
+    int fd_;
+    uint64_t blocks_;
+};
+
+// The image named by path, or a disk in memory when path is empty.
+std::unique_ptr<DiskStorage> open_disk_storage(const std::string& path, uint64_t blocks, std::string& error);
+
+} // namespace zintu::sim

@@ -1,0 +1,161 @@
+#pragma once
+// The SIOP's script engine: fetches and executes script instructions from PC memory
+// for a budget of simulated time, and resumes where it left off when handed more.
+//
+// Time. One unit is one pass of the program's busy loop, about a microsecond of the
+// simulated PC (`Bus::advance`). The rate is fixed, so the same keys and the same
+// listing always give the same run:
+//   - every instruction (fetch and execute)           1 unit
+//   - every byte moved on the SCSI bus                 1 unit
+//   - a memory move                                    1 unit per 4 bytes
+//   - a selection nobody answers times out after 250 000 units (250 ms)
+//   - the watchdog: DWT x 1000 units (DWT milliseconds) of waiting
+// An instruction is begun only while budget is left; one that needs more than is left
+// (a memory move, a block move) goes on in the next slice. Time spent waiting (for the
+// PC's bus, a REQ, a disconnect, a reselection, a free SCSI bus) uses up the slice.
+//
+// The engine runs only inside `Siop::advance` and reaches nothing but the chip, its
+// `BusMasterMemory` and its `ScsiBus`, none of which hands out time: it cannot be
+// re-entered. A script that writes the chip's own registers (a register move, or a
+// move into the card's memory window) gets the program's register semantics; if that
+// stops or resets the chip, the instruction ends there.
+//
+// Where the chip's documentation leaves things open, this engine does:
+//   - CALL keeps a single return address in TEMP: a nested CALL overwrites it.
+//   - Register moves: the offset is taken modulo 64, like the register block; shifts
+//     fill with 0 and move the bit shifted out into the carry; add sets the carry to
+//     its carry out, add with carry adds it in; the other operators leave it alone.
+//   - A block move with both the indirect and the table-indirect bit is illegal.
+//   - A block move or a wait for a valid phase with no target on the bus waits for a
+//     REQ that never comes (abort or watchdog ends it), unless the chip still counts
+//     itself connected: then the target left without a WAIT DISCONNECT, and the stop
+//     is an unexpected disconnect (SSTAT0 0x04) with DBC and DNAD telling what was left.
+//   - The ACK held after the last byte of a MESSAGE IN move stays held until CLEAR ACK;
+//     a following move waits for a REQ the target cannot give before it.
+//   - SELECT while a target holds the bus waits for it to leave (arbitration).
+//   - No target here ever reselects the chip, so the reselection address of SELECT
+//     is never taken; WAIT RESELECT waits until SIGP sends it to its address.
+//   - Target mode (SET TARGET, SCNTL0 bit 0): no initiator here ever selects the chip,
+//     so block moves wait for one (abort or watchdog ends them), the SELECT opcode
+//     (reselection) times out, WAIT DISCONNECT (disconnect) completes at once and WAIT
+//     RESELECT (wait for selection) waits like in initiator mode.
+//   - A memory move copies in ascending address order, so overlapping ranges behave
+//     as a byte-by-byte copy; DBC counts down and DNAD follows the destination. A
+//     count of 0 moves nothing.
+//   - Single step: the step cause joins any DMA cause the instruction raised itself
+//     (0x8C for an interrupt instruction, 0x89 for an illegal one); an instruction cut
+//     short by a SCSI cause, the watchdog or an abort reports that cause alone.
+#include <cstdint>
+#include <string>
+
+#include "sim/bus_master_memory.h"
+#include "sim/scsi_bus.h"
+
+namespace zintu::sim {
+
+class Siop;
+class ScriptTrace;
+
+class ScriptEngine {
+public:
+    static constexpr uint32_t units_per_instruction = 1;
+    static constexpr uint32_t units_per_scsi_byte = 1;
+    static constexpr uint32_t memory_move_bytes_per_unit = 4;
+    static constexpr uint32_t selection_timeout_units = 250'000;
+    static constexpr uint32_t watchdog_units_per_count = 1'000;
+
+    ScriptEngine(Siop& chip, BusMasterMemory& memory, ScsiBus& scsi);
+    ScriptEngine(const ScriptEngine&) = delete;
+    ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+    // A start, a stop or a reset: nothing in progress, the next step fetches at DSP.
+    void reset();
+    // Executes for `units` of simulated time. Called only while the chip runs, is out
+    // of reset and has the PC's bus.
+    void run(uint32_t units);
+    // The chip runs but its DMA channel does not let it master the bus: it waits (and
+    // the watchdog counts).
+    void wait_for_bus(uint32_t units);
+
+    void set_trace(ScriptTrace* trace) { trace_ = trace; }
+    uint64_t instructions() const { return instructions_; }  // fetched since construction
+
+private:
+    enum class Step : uint8_t {
+        fetch,            // between instructions
+        block_move,       // bytes of a block move to go
+        memory_move,      // bytes of a memory move to go
+        arbitrate,        // SELECT waiting for a free bus
+        select_timeout,   // SELECT that nobody answered
+        wait_disconnect,
+        wait_reselect,
+        wait_phase,       // JUMP/CALL/RETURN/INT waiting for a valid phase
+        wait_forever,     // target mode: an initiator that never comes
+    };
+
+    void step();
+    void execute_block_move(uint32_t w1, uint32_t w2);
+    void continue_block_move();
+    void execute_io(uint32_t w1, uint32_t w2);
+    void execute_select(uint32_t w1);
+    void try_select();
+    void continue_select_timeout();
+    void continue_wait_disconnect();
+    void continue_wait_reselect();
+    void execute_set_clear(uint32_t w1, bool set);
+    void execute_register_move(uint32_t w1);
+    void execute_transfer(uint32_t w1, uint32_t w2);
+    void finish_transfer();
+    void execute_memory_move(uint32_t dsp, uint32_t w1, uint32_t w2);
+    void continue_memory_move();
+
+    // Ends the current instruction with these DMA causes (single step added in that
+    // mode); a non-zero result stops the chip.
+    void finish(uint8_t dma_causes = 0);
+    // Ends it with a SCSI cause: the chip stops.
+    void stop_scsi(uint8_t scsi_causes);
+    // The rest of the slice passes waiting; the watchdog fires when it has waited long.
+    void wait_rest_of_slice();
+    // The target's REQ, for a move or a valid-phase wait: true when it is there; false
+    // when the instruction waits (the slice is used up) or has ended.
+    bool wait_for_request();
+    void left_unexpectedly();
+
+    uint8_t read_register(uint8_t offset);
+    void write_register(uint8_t offset, uint8_t value);
+    uint32_t table_address(uint32_t offset_field);
+    bool running() const;
+
+    void trace_instruction(uint32_t dsp, uint32_t w1, uint32_t w2, uint32_t w3, bool three_words);
+    void trace_event(const std::string& text);
+    void trace_bus();
+    void trace_bytes_flush();
+
+    Siop& chip_;
+    BusMasterMemory& memory_;
+    ScsiBus& scsi_;
+    ScriptTrace* trace_ = nullptr;
+
+    int64_t credit_ = 0;         // units of the current slice not yet spent
+    uint64_t waited_ = 0;        // units the current wait has lasted
+    uint64_t instructions_ = 0;
+    Step step_ = Step::fetch;
+    bool carry_ = false;
+
+    // The instruction in progress.
+    uint32_t w1_ = 0, w2_ = 0;
+    uint32_t address_ = 0;       // block move: next memory byte; memory move: next source
+    uint32_t destination_ = 0;   // memory move: next destination
+    uint32_t remaining_ = 0;     // bytes still to move
+    uint8_t move_phase_ = 0;
+    bool first_byte_ = false;    // block move in: the next byte is the move's first
+
+    // Trace: the bus as last written down, and the byte run of the current move.
+    bool traced_connected_ = false;
+    uint8_t traced_phase_ = 0xFF;
+    std::string run_bytes_;
+    uint32_t run_count_ = 0;
+    bool run_inbound_ = false;
+};
+
+} // namespace zintu::sim

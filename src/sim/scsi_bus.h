@@ -1,0 +1,68 @@
+#pragma once
+// The simulated SCSI bus between the chip (always the initiator) and its targets. The
+// bus owns the lines: what the target drives (BSY, REQ, MSG, C/D, I/O and the data in
+// in phases) and what the initiator drives (SEL, ATN, ACK and the data in out phases)
+// come together here, so SBCL and SBDL always show the bus as it is at this moment.
+//
+// Arbitration and selection take no time here: the engine owns time. A selection that
+// nobody answers leaves SEL and both IDs on the bus until the initiator gives up
+// (`end_selection`, a new selection or a reset), as a chip waiting out its timeout does.
+#include <array>
+#include <cstdint>
+
+namespace zintu::sim {
+
+namespace scsi_line {  // SBCL's layout
+constexpr uint8_t req = 0x80, ack = 0x40, bsy = 0x20, sel = 0x10, atn = 0x08, msg = 0x04, cd = 0x02, io = 0x01;
+constexpr uint8_t phase_lines = msg | cd | io;
+} // namespace scsi_line
+
+// MSG, C/D, I/O as bits 2..0, as block moves and conditions encode a phase.
+enum class ScsiPhase : uint8_t { data_out = 0, data_in = 1, command = 2, status = 3,
+                                 reserved_out = 4, reserved_in = 5, message_out = 6, message_in = 7 };
+constexpr bool is_input(ScsiPhase p) { return (static_cast<uint8_t>(p) & 1) != 0; }
+
+class ScsiTarget;
+
+class ScsiBus {
+public:
+    static constexpr int id_count = 8;
+
+    void attach(uint8_t id, ScsiTarget& target);   // id 0..7
+    void detach(uint8_t id);
+    void reset();                                  // SCSI RST: every target reset, every line released
+    // Arbitration and selection of the target whose bit is in target_id_mask by the
+    // initiator at initiator_id_mask; true when a target answered (it is then connected
+    // and BSY). false: nobody there (or the bus is not free); the caller lets its
+    // selection timeout run out and then calls end_selection.
+    bool select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool attention);
+    void end_selection();                          // the initiator releases SEL and the IDs
+    void set_attention(bool asserted);             // initiator's ATN (kept across phases)
+    void set_initiator_data(uint8_t byte);         // what the initiator drives in out phases (SODL)
+    void acknowledge();                            // assert ACK for the byte now on the bus
+    void release_acknowledge();
+    bool ack_held() const { return ack_; }
+    bool attention() const { return atn_; }
+    bool selecting() const { return selecting_; }  // SEL held by an unanswered selection
+    bool connected() const;                        // some target holds BSY
+    int connected_id() const;                      // its ID, -1 when none
+    bool requesting() const;
+    ScsiPhase phase() const;
+    uint8_t control_lines() const;                 // SBCL: REQ ACK BSY SEL ATN MSG C/D I/O as now
+    uint8_t data_lines() const;                    // SBDL: target's byte in in phases, initiator's in out phases
+
+private:
+    ScsiTarget* connected_target() const;
+    void notice_bus_free();
+
+    std::array<ScsiTarget*, id_count> targets_{};
+    int connected_id_ = -1;         // the target that won selection, -1 when the bus is free
+    bool atn_ = false;
+    bool ack_ = false;
+    bool target_acknowledged_ = false;  // ACK met a REQ: the target must hear its release
+    bool selecting_ = false;
+    uint8_t selection_ids_ = 0;     // on the data lines while SEL is held
+    uint8_t initiator_data_ = 0;
+};
+
+} // namespace zintu::sim

@@ -1,0 +1,63 @@
+#pragma once
+// A simulated PC whose card may master the bus, scripts written into its RAM word by
+// word, and the chip started and run through the card's registers as the program
+// reaches them (memory window or ports).
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "sim/machine.h"
+#include "sim/siop.h"
+
+namespace zintu::test {
+
+using namespace sim::siop_offset;
+
+// The card through the PC's bus, by its memory window or by its ports.
+enum class Path { memory, ports };
+const char* path_name(Path path);
+
+// Where the tests put their scripts and data.
+constexpr uint32_t script_base = 0x20000;
+constexpr uint32_t data_base = 0x21000;
+
+class ScriptRig {
+public:
+    explicit ScriptRig(Path path = Path::memory, sim::MachineSettings settings = {});
+
+    // Channel 5 to cascade mode and unmasked: the card may master the bus.
+    void grant_bus();
+    void deny_bus();  // masks the channel again
+
+    // Words into memory, least significant byte first; returns the address after them.
+    uint32_t words(uint32_t address, std::initializer_list<uint32_t> list);
+    uint32_t words(uint32_t address, const std::vector<uint32_t>& list);
+    void bytes(uint32_t address, const std::vector<uint8_t>& list);
+    std::vector<uint8_t> memory(uint32_t address, uint32_t size);
+    uint32_t word(uint32_t address);
+
+    uint8_t get(uint8_t offset);
+    void set(uint8_t offset, uint8_t value);
+    uint32_t get32(uint8_t offset);  // four register bytes read through the card
+    void set32(uint8_t offset, uint32_t value);
+
+    // DSP := address with manual start, then DCNTL's start bit (single-step mode too
+    // when asked).
+    void start(uint32_t address, bool single_step = false);
+    // Hands the chip this much time in slices of `slice` units (the whole at once by
+    // default).
+    void run(uint64_t units = 2'000'000, uint32_t slice = 0);
+    // Runs until the chip stops, at most `limit` units; true when it stopped.
+    bool run_to_stop(uint64_t limit = 10'000'000, uint32_t slice = 100'000);
+    // Writes ISTAT 0x80 then 0x00, as the debugger aborts.
+    void abort();
+
+    bool running() { return machine.siop().running(); }
+
+    sim::Machine machine;
+
+private:
+    Path path_;
+};
+
+} // namespace zintu::test
