@@ -1,9 +1,7 @@
 #include "asm/assembler.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unordered_map>
 
 #include "asm/line_parser.h"
@@ -426,14 +424,13 @@ private:
     uint32_t text_bytes_ = 0;    // the loader's text pool
 };
 
+// The whole of a regular file; false for anything that cannot be read as one.
 bool read_whole_file(const std::string& name, std::string& text) {
-    std::ifstream file(name, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) return false;
-    text = std::move(content).str();
-    return true;
+    FileHandle file = open_for_reading(name);
+    if (file == nullptr) return false;
+    char block[1 << 16];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) text.append(block, got);
+    return std::ferror(file.get()) == 0;
 }
 
 } // namespace
