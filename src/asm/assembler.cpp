@@ -31,6 +31,15 @@ struct Symbol {
     std::optional<uint32_t> entry;  // a data definition's TABLE entry offset
 };
 
+bool is_control_character(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
+
+// Without an early exit, so that the whole line is looked at in wide steps.
+bool has_control_character(std::string_view line) {
+    bool found = false;
+    for (char c : line) found |= is_control_character(c);
+    return found;
+}
+
 const char* kind_text(const Symbol& s) {
     switch (s.kind) {
     case SymbolKind::label: return "a label";
@@ -85,8 +94,8 @@ private:
     // ---- first pass: parse and place ----
 
     void place_all() {
-        statements_.resize(lines_.size());
         results_.resize(lines_.size());
+        instructions_.reserve(lines_.size());
         for (size_t i = 0; i < lines_.size(); ++i) place_line(int(i) + 1);
         if (list_open_line_ != 0) error(list_open_line_, 0, "the brace list opened here is never closed");
         if (table_wants_entry_ != 0) error(table_wants_entry_, 0, "the TABLE needs an entry after this line");
@@ -97,11 +106,11 @@ private:
     }
 
     bool line_fits(int n, std::string_view line, const Statement& st) {
-        for (size_t c = 0; c < line.size(); ++c) {
-            if (static_cast<unsigned char>(line[c]) < 0x20 && line[c] != '\t') {
-                error(n, int(c), "control character in the line");
-                return false;
-            }
+        if (has_control_character(line)) {
+            size_t c = 0;
+            while (!is_control_character(line[c])) ++c;
+            error(n, int(c), "control character in the line");
+            return false;
         }
         if (n == max_source_lines + 1) {
             error(n, 0, "a listing holds at most " + std::to_string(max_source_lines) + " lines");
@@ -119,13 +128,12 @@ private:
 
     void place_line(int n) {
         std::string_view line = lines_[size_t(n - 1)];
-        ParsedLine parsed = parse_line(line, list_open_line_ != 0);
-        Statement& st = statements_[size_t(n - 1)];
-        st = std::move(parsed.statement);
+        Statement st;
+        std::optional<LineError> parse_error = parse_line(line, list_open_line_ != 0, st);
         text_bytes_ += uint32_t(line.size()) + 1;
         if (!line_fits(n, line, st)) return;
-        if (parsed.error) {
-            error(n, parsed.error->column, parsed.error->message);
+        if (parse_error) {
+            error(n, parse_error->column, parse_error->message);
             recover(n, line, st);
             return;
         }
@@ -254,6 +262,7 @@ private:
         results_[size_t(n - 1)].address = code_address_;
         if (st.kind == StatementKind::label) define(n, st, Symbol{SymbolKind::label, code_address_, n, std::nullopt});
         if (st.instruction) {
+            instructions_.push_back(CodeLine{n, *st.instruction});
             code_address_ += st.instruction->size();
             emit_offset_ += st.instruction->size();
         }
@@ -262,10 +271,10 @@ private:
     // ---- names ----
 
     std::optional<int64_t> resolve(int n, const Expr& e, Use use) {
-        if (e.name.empty()) return e.offset;
-        auto it = symbols_.find(e.name);
+        if (e.name_at == nullptr) return e.offset;
+        auto it = symbols_.find(e.name());
         if (it == symbols_.end()) {
-            error(n, e.column, "'" + std::string(e.name) + "' is not defined");
+            error(n, e.column, "'" + std::string(e.name()) + "' is not defined");
             return std::nullopt;
         }
         const Symbol& s = it->second;
@@ -294,7 +303,7 @@ private:
             break;
         }
         if (!value) {
-            error(n, e.column, "'" + std::string(e.name) + "' is " + kind_text(s) + ": " + needs);
+            error(n, e.column, "'" + std::string(e.name()) + "' is " + kind_text(s) + ": " + needs);
             return std::nullopt;
         }
         return *value + e.offset;
@@ -346,8 +355,7 @@ private:
     // ---- second pass: words ----
 
     void encode_all() {
-        for (size_t i = 0; i < statements_.size(); ++i)
-            if (statements_[i].instruction) encode(int(i) + 1, *statements_[i].instruction, results_[i]);
+        for (const CodeLine& c : instructions_) encode(c.line, c.instruction, results_[size_t(c.line - 1)]);
     }
 
     void encode(int n, const Instruction& in, LineResult& out) {
@@ -356,23 +364,23 @@ private:
         switch (in.form) {
         case Form::block_move:
             w1 |= count_bits(n, in.count);
-            w2 = address_word(n, in.address);
+            w2 = address_word(n, in.operand);
             break;
-        case Form::table_move: w2 = entry_bits(n, in.entry, Use::data_entry); break;
+        case Form::table_move: w2 = entry_bits(n, in.operand, Use::data_entry); break;
         case Form::memory_move:
             w1 |= count_bits(n, in.count);
-            w2 = address_word(n, in.source);
+            w2 = address_word(n, in.operand);
             w3 = address_word(n, in.destination);
             break;
         case Form::register_move:
             if (in.has_data) w1 |= ranged(n, in.data, Use::value, 0, 0xFF, "value").value_or(0) << 8;
             break;
         case Form::select:
-            w1 |= (1u << ranged(n, in.id, Use::value, 0, 7, "SCSI ID").value_or(0)) << 16;
+            w1 |= (1u << ranged(n, in.operand, Use::value, 0, 7, "SCSI ID").value_or(0)) << 16;
             w2 = target_word(n, in, pc);
             break;
         case Form::select_table:
-            w1 |= entry_bits(n, in.entry, Use::id_entry);
+            w1 |= entry_bits(n, in.operand, Use::id_entry);
             // Without REL the loader would leave the alternative unrelocated.
             if (!in.relative) error(n, in.target.column, "SELECT FROM needs REL(label) for its alternative address");
             w2 = target_word(n, in, pc);
@@ -387,7 +395,7 @@ private:
         case Form::return_: w1 |= compare_bits(n, in); break;
         case Form::interrupt:
             w1 |= compare_bits(n, in);
-            w2 = ranged(n, in.vector, Use::value, 0, 0xFFFFFFFFll, "vector").value_or(0);
+            w2 = ranged(n, in.operand, Use::value, 0, 0xFFFFFFFFll, "vector").value_or(0);
             break;
         }
         out.words[0] = w1;
@@ -409,7 +417,11 @@ private:
     }
 
     std::vector<std::string_view> lines_;
-    std::vector<Statement> statements_;
+    struct CodeLine {
+        int line;
+        Instruction instruction;
+    };
+    std::vector<CodeLine> instructions_;  // for the second pass
     std::vector<LineResult> results_;
     std::unordered_map<std::string_view, Symbol> symbols_;
     std::vector<Diagnostic> errors_;

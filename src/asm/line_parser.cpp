@@ -33,12 +33,10 @@ class Parser {
 public:
     explicit Parser(std::string_view line) : line_(line), s_(line) {}
 
-    ParsedLine run(bool inside_brace_list) {
-        Statement st;
+    std::optional<LineError> run(bool inside_brace_list, Statement& st) {
         if (inside_brace_list) continuation(st);
         else statement(st);
-        ParsedLine parsed{std::move(st), s_.error()};
-        return parsed;
+        return s_.error();
     }
 
 private:
@@ -102,7 +100,7 @@ private:
             if (mnemonic.kind == Token::end) return;
             if (mnemonic.kind != Token::word) return fail_here("expected an instruction");
             s_.next();
-            st.instruction = instruction(mnemonic);
+            instruction(mnemonic, st.instruction.emplace());
             return;
         }
         if (s_.take('=')) {
@@ -110,7 +108,7 @@ private:
             return definition(st);
         }
         st.kind = StatementKind::instruction;
-        st.instruction = instruction(first);
+        instruction(first, st.instruction.emplace());
     }
 
     static void set_name(Statement& st, const Token& t) {
@@ -216,7 +214,7 @@ private:
                 s_.fail(t.column, "expected " + what + ", found the word '" + std::string(t.text) + "'");
                 return e;
             }
-            e.name = t.text;
+            e.set_name(t.text);
         } else if (t.kind == Token::number) {
             e.offset = t.value;
         } else {
@@ -368,14 +366,14 @@ private:
             in.form = Form::memory_move;
             in.word1 = memory_move_word;
             in.count = expression("a byte count");
-            if (expect(',', "',' and the source address")) in.source = address_operand("MOVE MEMORY");
+            if (expect(',', "',' and the source address")) in.operand = address_operand("MOVE MEMORY");
             if (expect(',', "',' and the destination address")) in.destination = address_operand("MOVE MEMORY");
             return expect_end("MOVE MEMORY");
         }
         if (s_.take_word("FROM")) {
             in.form = Form::table_move;
             in.word1 = table_bit | when_bit;
-            in.entry = expression("a TABLE entry");
+            in.operand = expression("a TABLE entry");
             return block_phase(in);
         }
         if (auto r = register_here()) {
@@ -404,7 +402,7 @@ private:
             if (after >= line_.size() || line_[after] != ' ') return s_.fail(ptr.column, "PTR must be followed by a blank");
             in.word1 |= indirect_bit;
         }
-        in.address = address_operand("MOVE");
+        in.operand = address_operand("MOVE");
         block_phase(in);
     }
 
@@ -426,11 +424,11 @@ private:
         if (s_.take_word("FROM")) {
             in.form = Form::select_table;
             in.word1 |= io_table_bit;
-            in.entry = expression("an ID entry of a TABLE");
+            in.operand = expression("an ID entry of a TABLE");
         } else {
             in.form = Form::select;
             if (s_.peek().kind == Token::end) return fail_missing("SELECT needs a SCSI ID or FROM and an ID entry");
-            in.id = expression("a SCSI ID");
+            in.operand = expression("a SCSI ID");
         }
         if (!s_.take(',')) return fail_missing("SELECT needs ',' and an alternative address");
         target(in, "an alternative address");
@@ -451,8 +449,7 @@ private:
         expect_end(in.mnemonic);
     }
 
-    Instruction instruction(const Token& mnemonic) {
-        Instruction in;
+    void instruction(const Token& mnemonic, Instruction& in) {
         in.column = mnemonic.column;
         in.mnemonic = mnemonic.text;
         std::string_view m = mnemonic.text;
@@ -498,12 +495,11 @@ private:
             in.form = Form::interrupt;
             in.word1 = transfer_opcode(3);
             if (s_.peek().kind == Token::end || s_.at(',')) fail_missing("INT needs a vector");
-            else in.vector = expression("a vector");
+            else in.operand = expression("a vector");
             condition(in, false);
         } else {
             s_.fail(mnemonic.column, "unknown instruction '" + std::string(m) + "'");
         }
-        return in;
     }
 
     std::string_view line_;
@@ -512,6 +508,8 @@ private:
 
 } // namespace
 
-ParsedLine parse_line(std::string_view line, bool inside_brace_list) { return Parser(line).run(inside_brace_list); }
+std::optional<LineError> parse_line(std::string_view line, bool inside_brace_list, Statement& statement) {
+    return Parser(line).run(inside_brace_list, statement);
+}
 
 } // namespace zintu::assembler

@@ -7,11 +7,7 @@
 
 namespace zintu::assembler {
 
-struct ParsedLine {
-    Statement statement;
-    std::optional<LineError> error;
-};
-
-ParsedLine parse_line(std::string_view line, bool inside_brace_list);
+// Fills `statement` (fresh from its constructor); returns the line's first error.
+std::optional<LineError> parse_line(std::string_view line, bool inside_brace_list, Statement& statement);
 
 } // namespace zintu::assembler

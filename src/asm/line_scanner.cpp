@@ -1,6 +1,6 @@
 #include "asm/line_scanner.h"
 
-#include <cctype>
+#include <array>
 
 #include "asm/script_words.h"
 
@@ -8,44 +8,46 @@ namespace zintu::assembler {
 
 namespace {
 
-bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+enum : uint8_t { digit = 1, name_start = 2 };
+constexpr std::array<uint8_t, 256> char_classes = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = '0'; c <= '9'; ++c) classes[size_t(c)] = digit;
+    for (int c = 'a'; c <= 'z'; ++c) classes[size_t(c)] = name_start;
+    for (int c = 'A'; c <= 'Z'; ++c) classes[size_t(c)] = name_start;
+    classes['_'] = name_start;
+    return classes;
+}();
+uint8_t char_class(char c) { return char_classes[static_cast<unsigned char>(c)]; }
+bool is_digit(char c) { return char_class(c) == digit; }
+bool is_name_start(char c) { return char_class(c) == name_start; }
+bool is_name_char(char c) { return char_class(c) != 0; }
+bool is_printable(char c) { return c > ' ' && c < 0x7F; }
 
 int digit_in_base(char c, int base) {
-    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-            : std::isxdigit(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
-                                                            : 99;
+    int d = is_digit(c)               ? c - '0'
+            : c >= 'a' && c <= 'f'    ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'    ? c - 'A' + 10
+                                      : 99;
     return d < base ? d : -1;
 }
 
 } // namespace
 
-LineScanner::LineScanner(std::string_view line) : line_(line) { current_ = scan(); }
+LineScanner::LineScanner(std::string_view line) : line_(line) { scan(current_); }
 
 Token LineScanner::next() {
     Token t = current_;
-    current_ = failed() ? Token{Token::end, {}, 0, t.column, false} : scan();
+    if (!failed()) scan(current_);
     return t;
-}
-
-bool LineScanner::at_word(std::string_view w) const { return current_.kind == Token::word && same_word(current_.text, w); }
-
-bool LineScanner::take(char symbol) {
-    if (!at(symbol)) return false;
-    next();
-    return true;
-}
-
-bool LineScanner::take_word(std::string_view w) {
-    if (!at_word(w)) return false;
-    next();
-    return true;
 }
 
 void LineScanner::fail(int column, std::string message) {
     if (failed()) return;
     error_ = LineError{column, std::move(message)};
-    current_ = Token{Token::end, {}, 0, column, false};
+    current_.kind = Token::end;
+    current_.text = {};
+    current_.column = column;
+    current_.comment = false;
 }
 
 std::string LineScanner::describe(const Token& t) {
@@ -53,35 +55,41 @@ std::string LineScanner::describe(const Token& t) {
     return "'" + std::string(t.text) + "'";
 }
 
-Token LineScanner::scan() {
-    while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
-    Token t;
-    t.column = int(pos_);
-    if (pos_ >= line_.size()) return t;
-    char c = line_[pos_];
+// Into the token in place: building a token aside and copying it costs more than the
+// scan itself.
+void LineScanner::scan(Token& t) {
+    const char* chars = line_.data();
+    size_t size = line_.size(), at = pos_;
+    while (at < size && (chars[at] == ' ' || chars[at] == '\t')) ++at;
+    t.kind = Token::end;
+    t.value = 0;
+    t.column = int(at);
+    t.comment = false;
+    t.text = {};
+    pos_ = at;
+    if (at >= size) return;
+    char c = chars[at];
     if (c == ';') {
         t.comment = true;
-        return t;
+        return;
     }
-    size_t start = pos_;
     if (is_name_start(c)) {
-        while (pos_ < line_.size() && is_name_char(line_[pos_])) ++pos_;
+        while (++at < size && is_name_char(chars[at])) {}
         t.kind = Token::word;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-        scan_number(t);
-        if (failed()) return Token{Token::end, {}, 0, t.column, false};
-    } else if (std::isprint(static_cast<unsigned char>(c))) {
-        ++pos_;
+        pos_ = at;
+    } else if (is_digit(c)) {
+        if (!scan_number(t)) return;
+    } else if (is_printable(c)) {
+        pos_ = at + 1;
         t.kind = Token::symbol;
     } else {
-        fail(int(pos_), "unexpected character");
-        return Token{Token::end, {}, 0, t.column, false};
+        fail(int(at), "unexpected character");
+        return;
     }
-    t.text = line_.substr(start, pos_ - start);
-    return t;
+    t.text = std::string_view(chars + t.column, pos_ - size_t(t.column));
 }
 
-void LineScanner::scan_number(Token& t) {
+bool LineScanner::scan_number(Token& t) {
     int base = 10;
     if (line_[pos_] == '0') {
         char after = pos_ + 1 < line_.size() ? line_[pos_ + 1] : '\0';
@@ -95,16 +103,17 @@ void LineScanner::scan_number(Token& t) {
         value = value * uint64_t(base) + uint64_t(d);
         if (value > 0xFFFFFFFFull) {
             fail(t.column, "number is out of range (more than 32 bits)");
-            return;
+            return false;
         }
     }
     bool needs_digits = base == 16 || base == 2;
     if ((needs_digits && pos_ == digits) || (pos_ < line_.size() && is_name_char(line_[pos_]))) {
         fail(t.column, base == 8 ? "malformed number (a leading 0 makes it octal)" : "malformed number");
-        return;
+        return false;
     }
     t.kind = Token::number;
     t.value = uint32_t(value);
+    return true;
 }
 
 } // namespace zintu::assembler

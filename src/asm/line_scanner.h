@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "asm/script_words.h"
 #include "asm/statement.h"
 
 namespace zintu::assembler {
@@ -28,10 +29,18 @@ public:
     const Token& peek() const { return current_; }
     Token next();
     bool at(char symbol) const { return current_.kind == Token::symbol && current_.text[0] == symbol; }
-    bool at_word(std::string_view w) const;
+    bool at_word(std::string_view w) const { return current_.kind == Token::word && same_word(current_.text, w); }
     // Takes the symbol or the word when it stands next; false otherwise.
-    bool take(char symbol);
-    bool take_word(std::string_view w);
+    bool take(char symbol) {
+        if (!at(symbol)) return false;
+        next();
+        return true;
+    }
+    bool take_word(std::string_view w) {
+        if (!at_word(w)) return false;
+        next();
+        return true;
+    }
 
     void fail(int column, std::string message);
     bool failed() const { return error_.has_value(); }
@@ -40,8 +49,8 @@ public:
     static std::string describe(const Token& t);
 
 private:
-    Token scan();
-    void scan_number(Token& t);
+    void scan(Token& t);
+    bool scan_number(Token& t);  // false after an error
 
     std::string_view line_;
     size_t pos_ = 0;

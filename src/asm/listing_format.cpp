@@ -1,25 +1,35 @@
 #include "asm/listing_format.h"
 
-#include <cstdio>
 
 namespace zintu::assembler {
 
 namespace {
 
 void append_hex(std::string& out, uint32_t value) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08X", value);
-    out.append(digits, 8);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    char text[8];
+    for (int i = 7; i >= 0; --i, value >>= 4) text[i] = digits[value & 0xF];
+    out.append(text, 8);
+}
+
+// The line number right-aligned in four columns, as "%4d" gives it.
+size_t append_line_number(std::string& out, int number) {
+    char text[12];
+    int at = int(sizeof text);
+    unsigned n = unsigned(number);
+    do text[--at] = char('0' + n % 10);
+    while ((n /= 10) != 0);
+    while (sizeof text - size_t(at) < 4) text[--at] = ' ';
+    out.append(text + at, sizeof text - size_t(at));
+    return sizeof text - size_t(at);
 }
 
 } // namespace
 
 void append_listing_line(std::string& out, int number, std::optional<uint32_t> address,
                          std::span<const uint32_t> words, std::string_view text) {
-    char prefix[16];
-    int length = std::snprintf(prefix, sizeof prefix, "%4d", number);
-    out.append(prefix, size_t(length));
-    size_t line_start = out.size() - size_t(length);
+    size_t line_start = out.size();
+    append_line_number(out, number);
     if (address) {
         out += ' ';
         append_hex(out, *address);

@@ -1,8 +1,10 @@
 #include "asm/script_words.h"
 
 #include <array>
-#include <cctype>
+#include <algorithm>
+#include <compare>
 #include <string>
+#include <vector>
 
 #include "chip/register_table.h"
 
@@ -48,20 +50,83 @@ std::string_view trimmed_mnemonic(int k) {
     return m;
 }
 
-} // namespace
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-bool same_word(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+// What a word is, for every word the language knows, by its upper-case spelling.
+struct WordInfo {
+    std::optional<uint8_t> phase;
+    std::optional<RegisterByte> register_byte;
+    std::optional<MoveOperator> move_operator;
+    std::optional<uint32_t> signal;
+};
+
+constexpr size_t longest_word = 16;
+
+// A word of up to 16 characters in upper case, packed into two numbers: quick to
+// compare and to sort.
+struct WordKey {
+    uint64_t high = 0, low = 0;
+    auto operator<=>(const WordKey&) const = default;
+};
+
+std::optional<WordKey> key_of(std::string_view word) {
+    if (word.size() > longest_word) return std::nullopt;
+    WordKey key;
+    for (size_t i = 0; i < word.size(); ++i) {
+        uint64_t c = uint8_t(upper(word[i]));
+        if (i < 8) key.high |= c << (56 - 8 * i);
+        else key.low |= c << (56 - 8 * (i - 8));
+    }
+    return key;
 }
 
+class WordTable {
+public:
+    WordTable() {
+        for (const char* k : keywords) entry(k);
+        for (const char* k : more_keywords) entry(k);
+        for (const NamedCode& p : phases) entry(p.name).phase = p.code;
+        for (const NamedOperator& o : operators) entry(o.word).move_operator = o.op;
+        for (const NamedBit& b : signals) entry(b.name).signal = b.bit;
+        for (int k = 0; k < register_count; ++k) {
+            const RegisterDef& def = register_table[size_t(k)];
+            std::string name(trimmed_mnemonic(k));
+            entry(name).register_byte = RegisterByte{def.chip_offset, def.width > 1, def.width};
+            for (int byte = 0; def.width > 1 && byte < def.width; ++byte)
+                entry(name + char('0' + byte)).register_byte = RegisterByte{uint8_t(def.chip_offset + byte), false, 1};
+        }
+        std::sort(words_.begin(), words_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    const WordInfo* find(std::string_view word) const {
+        std::optional<WordKey> key = key_of(word);
+        if (!key) return nullptr;
+        auto it = std::lower_bound(words_.begin(), words_.end(), *key,
+                                   [](const auto& entry, const WordKey& k) { return entry.first < k; });
+        return it != words_.end() && it->first == *key ? &it->second : nullptr;
+    }
+
+private:
+    // Added before the table is sorted; a word named twice gets one entry.
+    WordInfo& entry(const std::string& word) {
+        WordKey key = *key_of(word);
+        for (auto& e : words_)
+            if (e.first == key) return e.second;
+        return words_.emplace_back(key, WordInfo{}).second;
+    }
+    std::vector<std::pair<WordKey, WordInfo>> words_;
+};
+
+const WordTable& word_table() {
+    static const WordTable table;
+    return table;
+}
+
+} // namespace
+
 std::optional<uint8_t> phase_code(std::string_view name) {
-    for (const NamedCode& p : phases)
-        if (same_word(name, p.name)) return p.code;
-    return std::nullopt;
+    const WordInfo* w = word_table().find(name);
+    return w ? w->phase : std::nullopt;
 }
 
 const char* phase_name(uint8_t code) {
@@ -71,36 +136,20 @@ const char* phase_name(uint8_t code) {
 }
 
 std::optional<RegisterByte> register_byte(std::string_view name) {
-    for (int k = 0; k < register_count; ++k) {
-        std::string_view m = trimmed_mnemonic(k);
-        const RegisterDef& def = register_table[size_t(k)];
-        if (same_word(name, m)) return RegisterByte{def.chip_offset, def.width > 1, def.width};
-        if (def.width > 1 && name.size() == m.size() + 1 && same_word(name.substr(0, m.size()), m)) {
-            int byte = name.back() - '0';
-            if (byte >= 0 && byte < def.width) return RegisterByte{uint8_t(def.chip_offset + byte), false, 1};
-        }
-    }
-    return std::nullopt;
+    const WordInfo* w = word_table().find(name);
+    return w ? w->register_byte : std::nullopt;
 }
 
 std::optional<MoveOperator> move_operator(std::string_view word) {
-    for (const NamedOperator& o : operators)
-        if (same_word(word, o.word)) return o.op;
-    return std::nullopt;
+    const WordInfo* w = word_table().find(word);
+    return w ? w->move_operator : std::nullopt;
 }
 
 std::optional<uint32_t> signal_bit(std::string_view name) {
-    for (const NamedBit& s : signals)
-        if (same_word(name, s.name)) return s.bit;
-    return std::nullopt;
+    const WordInfo* w = word_table().find(name);
+    return w ? w->signal : std::nullopt;
 }
 
-bool is_reserved_word(std::string_view name) {
-    for (const char* k : keywords)
-        if (same_word(name, k)) return true;
-    for (const char* k : more_keywords)
-        if (same_word(name, k)) return true;
-    return phase_code(name) || register_byte(name) || move_operator(name) || signal_bit(name);
-}
+bool is_reserved_word(std::string_view name) { return word_table().find(name) != nullptr; }
 
 } // namespace zintu::assembler

@@ -9,7 +9,16 @@
 namespace zintu::assembler {
 
 // Words compare in any letter case.
-bool same_word(std::string_view a, std::string_view b);
+inline bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // The SCSI phase a name stands for (MSG, C/D, I/O as the chip numbers phases).
 std::optional<uint8_t> phase_code(std::string_view name);

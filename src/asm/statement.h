@@ -10,9 +10,16 @@ namespace zintu::assembler {
 
 // A name plus or minus numbers, or numbers alone.
 struct Expr {
-    std::string_view name;  // empty: a plain number
-    int64_t offset = 0;     // the number, or what is added to the name
-    int column = 0;         // where it begins, from 0
+    const char* name_at = nullptr;  // null: a plain number
+    uint32_t name_length = 0;
+    int32_t column = 0;             // where it begins, from 0
+    int64_t offset = 0;             // the number, or what is added to the name
+
+    std::string_view name() const { return name_at ? std::string_view(name_at, name_length) : std::string_view(); }
+    void set_name(std::string_view n) {
+        name_at = n.data();
+        name_length = uint32_t(n.size());
+    }
 };
 
 enum class Form : uint8_t {
@@ -33,7 +40,13 @@ enum class Form : uint8_t {
 struct Instruction {
     Form form = Form::block_move;
     uint32_t word1 = 0;  // the bits the syntax alone fixes
-    Expr count, address, source, destination, entry, id, data, mask, vector, target;
+    Expr count;
+    // The address of a block move, the source of a memory move, the TABLE entry of a
+    // table-indirect form, the SCSI ID of SELECT, the vector of INT.
+    Expr operand;
+    Expr destination;  // of a memory move
+    Expr target;       // of JUMP and CALL, the alternative address of SELECT and WAIT RESELECT
+    Expr data, mask;   // a register move's data, a condition's data compare
     bool relative = false;        // the target or alternative is written REL(...)
     bool compares_data = false;   // a condition with a data compare
     bool has_data = false;        // a register move that takes data
