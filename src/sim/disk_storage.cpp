@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +50,7 @@ int create_image(const std::string& path, uint64_t blocks, std::string& error) {
 
 std::unique_ptr<ImageFileDisk> ImageFileDisk::open(const std::string& path, uint64_t blocks_if_created,
                                                    std::string& error) {
+    blocks_if_created = std::max<uint64_t>(blocks_if_created, 1);  // an empty image would be refused
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) fd = create_image(path, blocks_if_created, error);
     else if (fd < 0) error = reason("cannot be opened for reading and writing");

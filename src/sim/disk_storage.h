@@ -25,7 +25,7 @@ public:
 // Blocks in memory, all zero until written; only written blocks take room.
 class MemoryDisk final : public DiskStorage {
 public:
-    explicit MemoryDisk(uint64_t blocks) : blocks_(blocks) {}
+    explicit MemoryDisk(uint64_t blocks) : blocks_(blocks == 0 ? 1 : blocks) {}  // never without a block
     uint64_t block_count() const override { return blocks_; }
     bool read_block(uint64_t lba, uint8_t* out) override;
     bool write_block(uint64_t lba, const uint8_t* data) override;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ const char* variable(const char* name) {
 // A whole number in the given base ("D800" or "0xD800" in base 16) within its range.
 bool parse(const char* text, int base, unsigned long long low, unsigned long long high,
            unsigned long long& out) {
-    if (*text == '-' || *text == '+' || *text == ' ') return false;
+    if (*text == '-' || *text == '+' || std::isspace(static_cast<unsigned char>(*text))) return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long value = std::strtoull(text, &end, base);

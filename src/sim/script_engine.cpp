@@ -371,6 +371,8 @@ void ScriptEngine::continue_select_timeout() {
         return;
     }
     credit_ -= int64_t(left);
+    scsi_.end_selection();
+    scsi_.set_attention(false);
     stop_scsi(sstat0_bit::selection_timeout);
 }
 

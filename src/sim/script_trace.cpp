@@ -108,9 +108,12 @@ std::string transfer_text(uint32_t w1, uint32_t w2) {
     unsigned opcode = w1 >> 27 & 7;
     if (opcode > 3) return "illegal transfer-control opcode";
     std::string s = names[opcode];
-    if (opcode == 3) s += " " + hex(w2, 8);
-    else if (opcode != 2) s += w1 & bit(23) ? " REL(" + signed_offset(w2) + ")" : " " + hex(w2, 8);
-    return s + condition_text(w1);
+    if (opcode != 2) {
+        s += ' ';
+        s += opcode != 3 && (w1 & bit(23)) ? "REL(" + signed_offset(w2) + ")" : hex(w2, 8);
+    }
+    s += condition_text(w1);
+    return s;
 }
 
 } // namespace

@@ -61,3 +61,24 @@ private:
 };
 
 } // namespace zintu::test
+
+namespace zintu::test::words {
+
+// Instruction words as the script compiler lays them out, for scripts built in tests.
+constexpr uint8_t data_out = 0, data_in = 1, command = 2, status = 3, msg_out = 6, msg_in = 7;
+constexpr uint32_t move_when(uint8_t phase, uint32_t count) { return 0x08000000u | uint32_t(phase) << 24 | count; }
+constexpr uint32_t move_table_when(uint8_t phase) { return 0x18000000u | uint32_t(phase) << 24; }
+constexpr uint32_t move_indirect_when(uint8_t phase, uint32_t count) { return 0x28000000u | uint32_t(phase) << 24 | count; }
+constexpr uint32_t select_atn(uint8_t id_mask) { return 0x41000000u | uint32_t(id_mask) << 16; }
+constexpr uint32_t select(uint8_t id_mask) { return 0x40000000u | uint32_t(id_mask) << 16; }
+constexpr uint32_t select_atn_table(uint32_t offset) { return 0x43000000u | (offset & 0xFFFFFF); }
+constexpr uint32_t wait_disconnect = 0x48000000, wait_reselect = 0x50000000;
+constexpr uint32_t set_atn = 0x58000008, clear_atn = 0x60000008, set_ack = 0x58000040, clear_ack = 0x60000040;
+constexpr uint32_t set_target = 0x58000200, clear_target = 0x60000200;
+constexpr uint32_t jump = 0x80080000, int_always = 0x98080000;
+constexpr uint32_t jump_when_phase(uint8_t phase) { return 0x800B0000u | uint32_t(phase) << 24; }
+constexpr uint32_t jump_if_not_phase(uint8_t phase) { return 0x80020000u | uint32_t(phase) << 24; }
+constexpr uint32_t int_if_not_data(uint8_t data) { return 0x98040000u | data; }
+constexpr uint32_t memory_move(uint32_t count) { return 0xC0000000u | count; }
+
+} // namespace zintu::test::words

@@ -1,0 +1,109 @@
+// Script engine speed on the simulated chip: a tight loop (a register move and a
+// conditional jump back), CALL/RETURN pairs, and a memory move in RAM beside memcpy of
+// the same size in the same run. Goals: 100 million instructions a second for the
+// loop; a memory move no slower than a quarter of memcpy. An argument sets the
+// seconds each figure is measured for (default 0.5).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sim/machine.h"
+
+namespace {
+
+using namespace zintu::sim;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t script = 0x20000, sub = 0x20100, from = 0x40000, to = 0x60000;
+constexpr uint32_t move_size = 0x10000;
+constexpr uint32_t slice = 1'000'000;
+
+void put_words(Machine& m, uint32_t at, std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) {
+        for (int k = 0; k < 4; ++k) m.mem_write(at + k, uint8_t(w >> (8 * k)));
+        at += 4;
+    }
+}
+
+// A machine whose card may master the bus, running the script at `script`.
+void start(Machine& m) {
+    m.port_write(0xD6, 0xC1);  // channel 5: cascade
+    m.port_write(0xD4, 0x01);  // unmasked
+    m.siop().write(0x34, 0x01);  // DMODE: manual start
+    m.siop().set_reg32(0x2C, script);
+    m.siop().write(0x3B, 0x04);  // DCNTL: start
+}
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Instructions per second while the script runs for about `seconds`.
+double instructions_per_second(Machine& m, double seconds) {
+    start(m);
+    uint64_t before = m.siop().engine().instructions();
+    auto t = Clock::now();
+    double spent = 0;
+    while ((spent = seconds_since(t)) < seconds) m.advance(slice);
+    if (!m.siop().running()) {
+        std::fprintf(stderr, "the benchmark script stopped\n");
+        std::exit(1);
+    }
+    return double(m.siop().engine().instructions() - before) / spent;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+    if (seconds <= 0) seconds = 0.5;
+
+    {
+        Machine m;
+        // loop: MOVE SFBR + 1 TO SFBR; JUMP loop IF 0x00 AND MASK 0xFF (always true)
+        put_words(m, script, {0x7E080100, 0, 0x800CFF00, script});
+        std::printf("engine loop: %.1f M instructions/s\n", instructions_per_second(m, seconds) / 1e6);
+    }
+    {
+        Machine m;
+        // loop: CALL sub; JUMP loop | sub: RETURN
+        put_words(m, script, {0x88080000, sub, 0x80080000, script});
+        put_words(m, sub, {0x90080000, 0});
+        std::printf("engine call/return: %.1f M instructions/s\n", instructions_per_second(m, seconds) / 1e6);
+    }
+    {
+        Machine m;
+        // loop: MOVE MEMORY 64K from, to; JUMP loop
+        put_words(m, script, {0xC0000000 | move_size, from, to, 0x80080000, script});
+        uint8_t* ram = m.memory_block(0, Machine::ram_end);
+        for (uint32_t k = 0; k < move_size; ++k) ram[from + k] = uint8_t(k * 13);
+        start(m);
+        uint64_t before = m.siop().engine().instructions();
+        auto t = Clock::now();
+        double spent = 0;
+        while ((spent = seconds_since(t)) < seconds) m.advance(slice);
+        uint64_t moves = (m.siop().engine().instructions() - before) / 2;
+        double move_rate = double(moves) * move_size / spent;
+        if (std::memcmp(ram + from, ram + to, move_size) != 0) {
+            std::fprintf(stderr, "the memory move did not copy\n");
+            return 1;
+        }
+
+        // memcpy between the same addresses of a buffer laid out like the PC's RAM, so
+        // that both copies meet the same alignment and caches.
+        std::vector<uint8_t> pc(Machine::ram_end, 1);
+        t = Clock::now();
+        uint64_t copies = 0;
+        while ((spent = seconds_since(t)) < seconds) {
+            for (int k = 0; k < 64; ++k) {
+                std::memcpy(pc.data() + to, pc.data() + from, move_size);
+                asm volatile("" : : "r"(pc.data()) : "memory");
+                ++copies;
+            }
+        }
+        double memcpy_rate = double(copies) * move_size / spent;
+        std::printf("memory move: %.2f GB/s, memcpy %.2f GB/s, ratio %.2f\n", move_rate / 1e9, memcpy_rate / 1e9,
+                    move_rate / memcpy_rate);
+    }
+    return 0;
+}
