@@ -1,12 +1,9 @@
 #include "chip/chip_access.h"
 
-#include <cstdio>
+#include <cstddef>
 
 #include "chip/register_table.h"
-#include "chip/register_window.h"
 #include "platform/hardware.h"
-#include "shell/colors.h"
-#include "shell/shell_state.h"
 
 namespace zintu {
 
@@ -27,13 +24,6 @@ void write_chip_byte(uint8_t o, int k, uint8_t b) {
     else port_write_byte(uint16_t(chip.chip_base + o + k), b);
 }
 
-// The value text of register `index` at its place in the register window.
-void show_value(int index, const char* text) {
-    if (chip.reg_window == nullptr || !wn_is_open(chip.reg_window)) return;
-    const MenuItem& item = register_window_state.register_menu.items[index];
-    wn_putsa(chip.reg_window, item.row, item.col + 7, text, make_attr(7, 4, 0, shell.mono_mode));
-}
-
 } // namespace
 
 void write_register(int index, uint32_t value) {
@@ -43,19 +33,14 @@ void write_register(int index, uint32_t value) {
 
 uint32_t read_register(int index) {
     RegisterDef& r = register_table[size_t(index)];
-    char text[9] = "";
     uint32_t value = 0;
-    uint8_t low_byte = 0;
-    for (int k = r.width - 1; k >= 0; --k) {
-        uint8_t b = read_chip_byte(r.chip_offset, k);
-        std::snprintf(text + 2 * (r.width - 1 - k), 3, "%02x", b);
-        value |= uint32_t(b) << (8 * k);
-        low_byte = b;
-    }
-    show_value(index, text);
-    r.last_low_byte = low_byte;
+    for (int k = r.width - 1; k >= 0; --k) value |= uint32_t(read_chip_byte(r.chip_offset, k)) << (8 * k);
+    if (chip.read_observer != nullptr) chip.read_observer(index, value);
+    r.last_low_byte = uint8_t(value);
     return value;
 }
+
+void set_register_read_observer(RegisterReadObserver observer) { chip.read_observer = observer; }
 
 uint32_t read_all_registers() {
     uint8_t s = uint8_t(read_register(reg::SCNTL0));

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chip/bit_list.h"
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
 #include "shell/input_field.h"
+#include "shell/message_box.h"
+#include "shell/shell_state.h"
 
 namespace zintu {
 
@@ -66,16 +69,6 @@ void print_header(WindowHandle w, const RegisterDef& r, int normal, int accent) 
     wn_printf(w, " <<");
 }
 
-void print_bits(WindowHandle w, int index, uint8_t value, int normal, int accent) {
-    wn_locate(w, 1, 0);
-    for (int b = 7; b >= 0; --b) {
-        wn_color(w, accent, normal);
-        wn_printf(w, " %1x ", (value >> b) & 1);
-        wn_color(w, normal, normal);
-        wn_printf(w, " = (%d) %s\n", b, bit_descriptions[index][7 - b]);
-    }
-}
-
 bool contains_word(int r, const char* word) {
     for (const char* text : bit_descriptions[r]) {
         char lower[64] = "";
@@ -87,6 +80,36 @@ bool contains_word(int r, const char* word) {
     return false;
 }
 
+// A register's value where the window shows it, two lower-case digits a byte, right
+// after its mnemonic; read from the chip the moment it is read.
+void show_value(int index, uint32_t value) {
+    WindowHandle w = register_window_state.reg_window;
+    if (w == nullptr || !wn_is_open(w)) return;
+    char text[9] = "";
+    int width = register_table[size_t(index)].width;
+    for (int k = width - 1; k >= 0; --k)
+        std::snprintf(text + 2 * (width - 1 - k), 3, "%02x", unsigned((value >> (8 * k)) & 0xFF));
+    const MenuItem& item = register_items[size_t(index)];
+    wn_putsa(w, item.row, item.col + 7, text, make_attr(7, 4, 0, shell.mono_mode));
+}
+
+// The window stands from its first opening on: every register's value goes into it.
+void window_opened(WindowHandle w) {
+    register_window_state.reg_window = w;
+    set_register_read_observer(show_value);
+    read_all_registers();
+}
+
+// F twice reads all registers again; / finds a word in the bit descriptions.
+int register_key(uint8_t scan_code, int current) {
+    if (scan_code == scan::f) {
+        if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8), 0) == scan::f)
+            read_all_registers();
+    }
+    if (scan_code == scan::slash) return search_bit_descriptions(current);
+    return current;
+}
+
 } // namespace
 
 RegisterWindowState register_window_state;
@@ -95,13 +118,15 @@ RegisterWindowState::RegisterWindowState() : search_text("                    ")
     register_menu.first = 0;
     register_menu.last = register_count - 1;
     register_menu.items = register_items.data();
+    register_menu.on_open = window_opened;
+    register_menu.on_key = register_key;
 }
 
 int register_window() {
     int attr = make_attr(0, 3, 0, 0);
     for (;;) {
         uint16_t code = pick_menu(page_no_border, 16, 1, 80, 9, attr, attr, &register_window_state.register_menu,
-                                  menu_register_window);
+                                  menu_resident);
         if (code == menu_escape) return 99;
         edit_register(code - 1);
     }
@@ -126,7 +151,8 @@ void edit_register(int index) {
     EditorLayout layout = editor_layout(r.width);
     char* field = working + 8 - 2 * r.width;  // the register's own digits, at the end
     if (r.width == 1) {
-        print_bits(w, index, r.last_low_byte, normal, accent);
+        wn_locate(w, 1, 0);
+        print_bit_list(w, index, r.last_low_byte, accent, BitLineBreak::after);
         input_field(w, 9, 1, "Enter New Value-> ", layout.templ, '_', 0x07, field, layout.help);
     } else {
         input_field(w, 2, 1, "Enter New Value-> ", layout.templ, '_', 0x07, field, layout.help);

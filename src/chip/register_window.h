@@ -6,6 +6,7 @@
 namespace zintu {
 
 struct RegisterWindowState {
+    WindowHandle reg_window = nullptr;  // the register window once it is open
     MenuRecord register_menu;
     char search_text[21];
     RegisterWindowState();

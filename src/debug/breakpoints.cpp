@@ -1,8 +1,100 @@
 #include "debug/breakpoints.h"
 
+#include "screen/video.h"
+#include "screen/window.h"
+#include "shell/colors.h"
+
 namespace zintu {
 
-// Breakpoints are planted from the code window, which comes with the script engine.
-void list_breakpoints() {}
+BreakpointState breakpoints;
+
+namespace {
+
+constexpr char mark[text_patch_chars] = {'*', '*', '*'};
+
+// The slots, unless a load has made every one of them stale.
+bool slots_are_live() { return listing.no_breakpoints_yet == 0; }
+
+void free_all_slots() {
+    for (BreakpointSlot& slot : breakpoints.breakpoint_slots) slot = BreakpointSlot{};
+}
+
+void remove(BreakpointSlot& slot) {
+    write_code_words(slot.code_address, slot.saved_instruction);
+    write_text_head(slot.line, slot.saved_text, text_patch_chars);
+    slot = BreakpointSlot{};
+}
+
+// Saves what lies at the line's code and text and plants the stop instruction and the
+// mark; false, and nothing written, when the code cannot be patched.
+bool plant(BreakpointSlot& slot, uint16_t line, FarPtr at) {
+    BreakpointSlot planted;
+    if (!read_code_words(at, planted.saved_instruction)) return false;
+    read_text_head(line, planted.saved_text);
+    planted.code_address = at;
+    planted.line = line;
+    write_code_words(at, stop_instruction);
+    write_text_head(line, mark, text_patch_chars);
+    slot = planted;
+    return true;
+}
+
+BreakpointSlot* free_slot() {
+    for (BreakpointSlot& slot : breakpoints.breakpoint_slots)
+        if (slot.line == 0) return &slot;
+    return nullptr;
+}
+
+} // namespace
+
+uint16_t toggle_breakpoint(uint16_t line) {
+    if (!slots_are_live()) {
+        free_all_slots();
+        listing.no_breakpoints_yet = 0;
+    }
+    if (line < listing.start_line) return 0;
+    FarPtr at = line_code_address(line);
+    if (at.is_null()) return 0;
+    for (BreakpointSlot& slot : breakpoints.breakpoint_slots) {
+        if (slot.line != 0 && slot.line != line && slot.code_address == at) return 0;
+        if (slot.line == line) {
+            remove(slot);
+            return 0;
+        }
+    }
+    BreakpointSlot* slot = free_slot();
+    if (slot == nullptr) return 1;
+    plant(*slot, line, at);
+    return 0;
+}
+
+uint16_t breakpoint_line_at(FarPtr code_address) {
+    if (!slots_are_live() || code_address.is_null()) return 0;
+    for (const BreakpointSlot& slot : breakpoints.breakpoint_slots)
+        if (slot.line != 0 && slot.code_address == code_address) return slot.line;
+    return 0;
+}
+
+bool breakpoint_planted_at(FarPtr code_address) { return breakpoint_line_at(code_address) != 0; }
+
+void list_breakpoints() {
+    int text = make_attr(7, 0, 0, 0);
+    WindowHandle w = wn_open(page_growing, 3, 24, 54, 10, text, 0x07);
+    if (w == nullptr) return;
+    bool listed = false;
+    if (!slots_are_live()) {
+        wn_putsa(w, 0, 1, "No Break points to Show ...", text);
+    } else {
+        wn_putsa(w, 0, 1, "The following lines have break points:", text);
+        for (const BreakpointSlot& slot : breakpoints.breakpoint_slots) {
+            if (slot.line == 0) continue;
+            wn_printf(w, "\nLine number %d", slot.line);
+            listed = true;
+        }
+    }
+    if (!listed) wn_putsa(w, 1, 1, "No Break Points found.", make_attr(7, 4, 0, 0));
+    read_key();
+    wn_close(w);
+}
 
 } // namespace zintu

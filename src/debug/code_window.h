@@ -5,14 +5,15 @@
 namespace zintu {
 
 struct CodeWindowState {
-    uint16_t cursor_line = 0;
-    uint16_t top_line = 1;
-    uint16_t exec_line = 0;
-    int32_t loop_counter = 0;
+    uint16_t cursor_line = 0;  // highlighted line, 1..line_count once a listing is loaded
+    uint16_t top_line = 1;     // line in the window's first row
+    uint16_t exec_line = 0;    // line whose code DSP points at; 0 = none
+    int32_t loop_counter = 0;  // nonzero only while a loop run goes on
 };
 
 extern CodeWindowState code_window;
 
+// Shows the listing and runs its keys until Esc.
 void open_code_window();
 
 } // namespace zintu

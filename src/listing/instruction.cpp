@@ -5,6 +5,7 @@
 
 #include "listing/image.h"
 #include "listing/line_layout.h"
+#include "platform/little_endian.h"
 
 namespace zintu {
 
@@ -32,10 +33,6 @@ bool read_next_word(const char* previous, uint32_t& word) {
     return previous[word_digits] != '\0' && read_word(previous + word_digits + 1, word);
 }
 
-void put_word(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
-}
-
 // What a character can do in a name: end a declared one ('=', blank, tab), end an
 // operand (',', blank, tab, '+', '-', ';', newline, end of text).
 enum : uint8_t { ends_declaration = 1, ends_operand_name = 2 };
@@ -49,7 +46,7 @@ uint8_t name_class(char c) { return name_character_classes[static_cast<unsigned 
 
 // The operand after k commas of line n's text, past blanks, tabs and PTR prefixes.
 const char* operand_text(uint16_t n, int k) {
-    const char* p = stored_text(n);
+    const char* p = line_text(n);
     for (int i = 0; i < k; ++i) {
         while (*p != '\0' && *p != ',') ++p;
         if (*p == ',') ++p;
@@ -64,7 +61,7 @@ const char* operand_text(uint16_t n, int k) {
 // The name that line i declares: its text past leading blanks and tabs, past an EXTERN
 // or EXTERNAL keyword for a line with code, past the ABSOLUTE keyword for one without.
 const char* declared_name(uint16_t i, bool absolute) {
-    const char* text = skip_blanks_and_tabs(stored_text(i));
+    const char* text = skip_blanks_and_tabs(line_text(i));
     const char* after = absolute ? after_keyword(text, "ABSOLUTE") : after_extern_keyword(text);
     if (after != nullptr) return skip_blanks_and_tabs(after);
     return absolute ? nullptr : text;
@@ -88,8 +85,8 @@ void index_line(NameIndex& index, uint16_t i, const char* name) {
     index.add(std::string_view(name, size_t(end - name)), DeclaredName{i, name});
 }
 
-void build_declaration_index() {
-    DeclarationIndex& index = listing.declarations;
+void build_declaration_index(ListingLoad& load) {
+    DeclarationIndex& index = load.declarations;
     if (index.built || listing.start_line == 0) return;
     for (uint16_t i = 1; i < listing.start_line; ++i) {
         if (!listing.line_code_addr[i].is_null()) index_line(index.with_code, i, declared_name(i, false));
@@ -122,57 +119,57 @@ uint16_t find_declaration(const NameIndex& index, const char* operand) {
 
 } // namespace
 
-bool apply_start_rule(uint16_t n) {
+bool apply_start_rule(ListingLoad& load, uint16_t n) {
     if (listing.start_line != 0) return true;
     listing.start_line = n;
-    return align_emit();
+    return align_emit(load);
 }
 
 uint32_t relocate_to_start(uint32_t word) {
     return word + listing.line_code_addr[listing.start_line].physical();
 }
 
-uint32_t resolve_operand(uint32_t word, uint16_t n, int k) {
+uint32_t resolve_operand(ListingLoad& load, uint32_t word, uint16_t n, int k) {
     const char* operand = operand_text(n, k);
     if (*operand >= '0' && *operand <= '9') return word;
-    build_declaration_index();
-    if (uint16_t i = find_declaration(listing.declarations.with_code, operand)) {
+    build_declaration_index(load);
+    if (uint16_t i = find_declaration(load.declarations.with_code, operand)) {
         FarPtr declared = listing.line_code_addr[i];
-        return declared.physical() + word - word_before(declared);
+        return declared.physical() + word - word_before(load, declared);
     }
-    if (find_declaration(listing.declarations.absolute, operand) != 0) return word;
+    if (find_declaration(load.declarations.absolute, operand) != 0) return word;
     return relocate_to_start(word);
 }
 
-void build_instruction(const char* text, uint16_t n) {
+void build_instruction(ListingLoad& load, const char* text, uint16_t n) {
     uint32_t words[3] = {};
     char kind = text[0];
     bool memory_move = is_memory_move_class(kind);
     bool complete = read_word(text, words[0]) && read_next_word(text, words[1]) &&
                     (!memory_move || read_next_word(text + word_digits + 1, words[2]));
     if (!complete) {
-        listing.failed_line = n;
-        end_load(LoadEnd::bad_instruction);
+        load.failed_line = n;
+        end_load(load, LoadEnd::bad_instruction);
         return;
     }
-    if (!apply_start_rule(n)) return;
+    if (!apply_start_rule(load, n)) return;
     listing.line_code_addr[n] = listing.emit_ptr;
 
     if (kind == '8') {
         if ((words[0] & relative_jump_bit) == 0) words[1] = relocate_to_start(words[1]);
     } else if (kind == '0' || kind == '2') {
-        words[1] = resolve_operand(words[1], n, 1);
+        words[1] = resolve_operand(load, words[1], n, 1);
     } else if (kind >= '4' && kind <= '7') {
         if ((words[0] & io_no_alternative_mask) == 0) words[1] = relocate_to_start(words[1]);
     } else if (memory_move) {
-        words[1] = resolve_operand(words[1], n, 1);
-        words[2] = resolve_operand(words[2], n, 2);
+        words[1] = resolve_operand(load, words[1], n, 1);
+        words[2] = resolve_operand(load, words[2], n, 2);
     }
 
     uint8_t bytes[memory_move_bytes];
     int count = memory_move ? memory_move_bytes : instruction_bytes;
-    for (int w = 0; w < count / 4; ++w) put_word(bytes + 4 * w, words[w]);
-    if (!emit_bytes(bytes, uint32_t(count))) listing.line_code_addr[n] = FarPtr{};
+    for (int w = 0; w < count / 4; ++w) put_le32(bytes + 4 * w, words[w]);
+    if (!emit_bytes(load, bytes, uint32_t(count))) listing.line_code_addr[n] = FarPtr{};
 }
 
 } // namespace zintu

@@ -9,13 +9,12 @@
 #include "listing/instruction.h"
 #include "listing/line_layout.h"
 #include "listing/listing_reader.h"
+#include "platform/little_endian.h"
 #include "screen/video.h"
 #include "shell/colors.h"
 #include "shell/input_field.h"
 
 namespace zintu {
-
-ListingState listing;
 
 namespace {
 
@@ -47,7 +46,7 @@ std::string copied_name(const std::string& typed) {
     return dot == std::string::npos ? typed : typed.substr(0, dot + 1);
 }
 
-void reset_load_state() {
+void reset_load_state(ListingLoad& load) {
     code_window.cursor_line = 1;
     code_window.exec_line = 0;
     listing.no_breakpoints_yet = 1;
@@ -55,16 +54,9 @@ void reset_load_state() {
     listing.start_line = 0;
     listing.emit_ptr = FarPtr{script_image_segment, 0};
     listing.line_text[0] = FarPtr{script_image_segment, text_pool_top};
-    listing.table_ptr = FarPtr{table_area_segment, 0};
-    listing.table_open = 0;
-    listing.brace_open = 0;
-    listing.definition_value = 0;
     listing.text_bytes = 0;
-    listing.load_end = LoadEnd::reading;
-    listing.failed_line = 0;
-    listing.current_line = RawLine{"", 0};
-    listing.declarations = DeclarationIndex{};
-    attach_memory();
+    load = ListingLoad{};
+    attach_memory(load);
 }
 
 // The decimal number that begins the line, after blanks and tabs, is n.
@@ -79,26 +71,26 @@ bool numbered(const RawLine& line, uint16_t n) {
 
 // A line that continues a brace list reads as a definition from column 31, with its
 // column 32 taken as '='; a short line is first filled out with blanks.
-uint32_t continue_brace_list(char* chars, RawLine& line) {
+uint32_t continue_brace_list(ListingLoad& load, char* chars, RawLine& line) {
     if (line.length <= brace_equals_column) {
         std::memset(chars + line.length, ' ', size_t(brace_equals_column - line.length));
         chars[brace_equals_column + 1] = '\0';
         line.length = brace_equals_column + 1;
     }
     chars[brace_equals_column] = '=';
-    listing.current_line = line;
-    return parse_definition(chars + brace_equals_column - 1, listing.line_count);
+    load.current_line = line;
+    return parse_definition(load, chars + brace_equals_column - 1, listing.line_count);
 }
 
 // The steps of one listing line, in order; each stops when the load has ended.
-void handle_line(char* chars, int length) {
+void handle_line(ListingLoad& load, char* chars, int length) {
     RawLine line{chars, length};
     int from = text_column(line);
     uint32_t text_length = line.length - 1 > from ? uint32_t(line.length - 1 - from) : 0;
 
     FarPtr stored;
-    if (!store_text(line.from(from), text_length, stored)) {
-        end_load(LoadEnd::memory_limit);
+    if (!store_text(load, line.from(from), text_length, stored)) {
+        end_load(load, LoadEnd::memory_limit);
         return;
     }
     uint16_t n = ++listing.line_count;
@@ -106,50 +98,50 @@ void handle_line(char* chars, int length) {
     listing.text_bytes += text_length + 1;
     listing.line_code_addr[n] = FarPtr{};
 
-    if (n == line_limit_line) return end_load(LoadEnd::line_limit);
-    if (!numbered(line, n)) return end_load(LoadEnd::unexpected_number);
-    listing.current_line = line;
+    if (n == line_limit_line) return end_load(load, LoadEnd::line_limit);
+    if (!numbered(line, n)) return end_load(load, LoadEnd::unexpected_number);
+    load.current_line = line;
 
-    if (listing.brace_open) listing.definition_value += continue_brace_list(chars, line);
-    else if (listing.table_open) table_entry_start();
-    if (load_ended()) return;
+    if (load.brace_open) load.definition_value += continue_brace_list(load, chars, line);
+    else if (load.table_open) table_entry_start(load);
+    if (load_ended(load)) return;
 
     // Only an E or a T can begin a keyword: most lines need no closer look.
     const char* keyword_text = skip_blanks_and_tabs(line.from(keyword_column));
     char initial = char(*keyword_text & ~0x20);
     if (initial == 'E') {
         if (const char* after = after_extern_keyword(keyword_text)) {
-            listing.definition_value = parse_definition(after, n);
-            if (load_ended()) return;
+            load.definition_value = parse_definition(load, after, n);
+            if (load_ended(load)) return;
         }
     }
 
     if (!line.blank(address_column)) {
-        if (!line.blank(word1_column)) build_instruction(line.from(word1_column), n);
-        else listing.definition_value = parse_definition(line.from(keyword_column), n);
-        if (load_ended()) return;
+        if (!line.blank(word1_column)) build_instruction(load, line.from(word1_column), n);
+        else load.definition_value = parse_definition(load, line.from(keyword_column), n);
+        if (load_ended(load)) return;
     }
 
-    if (listing.table_open && !listing.brace_open) {
-        table_entry_end(line);
-        if (load_ended()) return;
+    if (load.table_open && !load.brace_open) {
+        table_entry_end(load, line);
+        if (load_ended(load)) return;
     }
-    if (initial == 'T' && after_keyword(keyword_text, "TABLE") != nullptr) table_start(n);
+    if (initial == 'T' && after_keyword(keyword_text, "TABLE") != nullptr) table_start(load, n);
 
-    if (listing.emit_ptr.offset > listing.line_text[n].offset) end_load(LoadEnd::memory_limit);
+    if (listing.emit_ptr.offset > listing.line_text[n].offset) end_load(load, LoadEnd::memory_limit);
 }
 
-void read_listing(ListingReader& reader) {
+void read_listing(ListingLoad& load, ListingReader& reader) {
     char chars[listing_line_buffer];
     int length = 0;
-    while (!load_ended()) {
+    while (!load_ended(load)) {
         if (!reader.next_line(chars, length) || chars[0] == '-') {
-            end_load(LoadEnd::end_of_listing);
+            end_load(load, LoadEnd::end_of_listing);
             break;
         }
-        handle_line(chars, length);
+        handle_line(load, chars, length);
     }
-    listing.current_line = RawLine{"", 0};
+    load.current_line = RawLine{"", 0};
 }
 
 void wait_key() { read_key(); }
@@ -160,8 +152,8 @@ uint16_t fail(WindowHandle window, const char* text) {
     return 0;
 }
 
-uint16_t report(WindowHandle window) {
-    switch (listing.load_end) {
+uint16_t report(ListingLoad& load, WindowHandle window) {
+    switch (load.load_end) {
     case LoadEnd::memory_limit: return fail(window, "Zintu 64k limit on .LIS file was exceeded");
     case LoadEnd::line_limit:
         wn_printf(window, "\nError...\nZintu Currently has a %d line limit for .LIS files\n", max_listing_lines);
@@ -174,15 +166,15 @@ uint16_t report(WindowHandle window) {
     }
     case LoadEnd::bad_instruction: {
         char text[80];
-        std::snprintf(text, sizeof text, "Line %u: an instruction word is not 8 hex digits", listing.failed_line);
+        std::snprintf(text, sizeof text, "Line %u: an instruction word is not 8 hex digits", load.failed_line);
         return fail(window, text);
     }
     default: break;
     }
-    if (listing.load_end == LoadEnd::unexpected_number && listing.line_count == 1)
+    if (load.load_end == LoadEnd::unexpected_number && listing.line_count == 1)
         wn_printf(window, "\nSorry Charlie ...\nThis is not a VKM TORC format .LIS file");
-    append_end_of_scripts(uint16_t(listing.line_count + 1));
-    if (listing.load_end == LoadEnd::memory_limit) return fail(window, "Zintu 64k limit on .LIS file was exceeded");
+    append_end_of_scripts(load, uint16_t(listing.line_count + 1));
+    if (load.load_end == LoadEnd::memory_limit) return fail(window, "Zintu 64k limit on .LIS file was exceeded");
     wn_locate(window, 3, 0);
     wn_printf(window, "\n64K mem was avail, script uses %4.1fK",
               double(listing.text_bytes + listing.emit_ptr.offset) / 1000.0);
@@ -199,28 +191,33 @@ std::string listing_file_name(const std::string& typed) {
     return (dot == std::string::npos ? typed : typed.substr(0, dot)) + ".LIS";
 }
 
-void append_end_of_scripts(uint16_t n) {
+void append_end_of_scripts(ListingLoad& load, uint16_t n) {
     // Its text below the lowest one, then nine bytes of code: the instruction and one
     // byte more, unaligned. Whatever does not fit fails the load.
     uint32_t length = uint32_t(std::strlen(end_of_scripts_text));
     FarPtr stored;
     if (uint32_t(n) >= max_listing_lines ||
         uint32_t(listing.emit_ptr.offset) + end_of_scripts_bytes + length + 1 > lowest_text_offset() ||
-        !store_text(end_of_scripts_text, length, stored)) {
-        listing.load_end = LoadEnd::memory_limit;
+        !store_text(load, end_of_scripts_text, length, stored)) {
+        load.load_end = LoadEnd::memory_limit;
         return;
     }
     listing.line_count = n;
     listing.line_text[n] = stored;
     listing.line_code_addr[n] = listing.emit_ptr;
     uint8_t bytes[8];
-    for (int w = 0; w < 2; ++w)
-        for (int i = 0; i < 4; ++i) bytes[4 * w + i] = uint8_t(stop_instruction[w] >> (8 * i));
-    emit_bytes(bytes, sizeof bytes);
+    put_le32(bytes, stop_instruction[0]);
+    put_le32(bytes + 4, stop_instruction[1]);
+    emit_bytes(load, bytes, sizeof bytes);
     listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + 1);
 }
 
 uint16_t load_listing(WindowHandle window, const char* name) {
+    ListingLoad load;
+    return load_listing(window, name, load);
+}
+
+uint16_t load_listing(WindowHandle window, const char* name, ListingLoad& load) {
     wn_color(window, make_attr(7, 4, 0, 0), make_attr(7, 0, 0, 0));
     wn_sync(window, 0);
     ListingReader reader(name);
@@ -232,12 +229,12 @@ uint16_t load_listing(WindowHandle window, const char* name) {
     }
     wn_putsa(window, 4, 32, "Loading File", make_attr(7, 4, 0, 0x80));
     hide_cursor();
-    reset_load_state();
-    read_listing(reader);
+    reset_load_state(load);
+    read_listing(load, reader);
     chip_reset();
     reader.close();
     wn_puts(window, 4, 32, "            ");
-    return report(window);
+    return report(load, window);
 }
 
 uint16_t ask_listing_name(const char* argument) {

@@ -3,15 +3,41 @@
 namespace zintu {
 
 void ScriptedConsole::press(uint16_t key_word, int polls_first) {
-    steps_.push_back(Step{key_word, polls_first, nullptr});
+    Step step;
+    step.key = key_word;
+    step.polls_first = polls_first;
+    steps_.push_back(std::move(step));
 }
 
-void ScriptedConsole::then(std::function<void()> check) { steps_.push_back(Step{0, 0, std::move(check)}); }
+void ScriptedConsole::press_when(uint16_t key_word, std::function<bool()> condition, std::string what) {
+    Step step;
+    step.key = key_word;
+    step.condition = std::move(condition);
+    step.what = std::move(what);
+    steps_.push_back(std::move(step));
+}
+
+void ScriptedConsole::then(std::function<void()> check) {
+    Step step;
+    step.check = std::move(check);
+    steps_.push_back(std::move(step));
+}
 
 size_t ScriptedConsole::keys_left() const {
     size_t n = 0;
     for (const Step& s : steps_) n += s.check ? 0 : 1;
     return n;
+}
+
+size_t ScriptedConsole::checks_left() const { return steps_.size() - keys_left(); }
+
+std::string ScriptedConsole::unreached_steps() const {
+    std::string text;
+    for (const Step& s : steps_)
+        if (s.condition) text += "a key held for \"" + s.what + "\" never came\n";
+    if (size_t checks = checks_left(); checks != 0)
+        text += std::to_string(checks) + " queued check(s) never ran\n";
+    return text;
 }
 
 void ScriptedConsole::open() {
@@ -34,14 +60,28 @@ void ScriptedConsole::run_checks() {
     }
 }
 
+bool ScriptedConsole::front_key_ready() {
+    Step& front = steps_.front();
+    if (front.polls_first > 0) {
+        --front.polls_first;
+        return false;
+    }
+    if (!front.condition || front.condition()) return true;
+    if (!front.waiting) {
+        front.waiting = true;
+        front.waiting_since = now();
+    } else if (now() - front.waiting_since > stall_limit) {
+        // Nothing the program does will make it come: end the run rather than spin.
+        stalled_ = true;
+        throw ScriptFinished{};
+    }
+    return false;
+}
+
 bool ScriptedConsole::key_ready() {
     run_checks();
     if (steps_.empty()) return false;
-    if (steps_.front().polls_first > 0) {
-        --steps_.front().polls_first;
-        return false;
-    }
-    return true;
+    return front_key_ready();
 }
 
 uint16_t ScriptedConsole::take_key() {

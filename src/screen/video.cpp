@@ -13,6 +13,7 @@ namespace {
 struct VideoState {
     HardwareCursor cursor;
     std::chrono::steady_clock::time_point last_shown{};
+    uint64_t loop_time_owed_us = 0;  // real time of counted loops not yet waited for
 };
 VideoState video;
 
@@ -22,6 +23,8 @@ constexpr uint32_t passes_per_ms = 1000;
 constexpr uint32_t passes_per_key_test = 50;
 constexpr int wait_slice_ms = 20;
 constexpr auto show_interval = std::chrono::milliseconds(30);
+// The pace of an empty loop pass on the PCs the program was made for.
+constexpr uint64_t loop_passes_per_10ms = 65535;
 
 void show_now() {
     console().show(video_cells(), video.cursor);
@@ -83,6 +86,14 @@ void sleep_one_second() {
     show_now();
     console().sleep_second();
     spend_loop_passes(1000 * passes_per_ms);
+}
+
+void count_empty_loop(uint32_t passes) {
+    spend_loop_passes(passes);
+    video.loop_time_owed_us += uint64_t(passes) * 10000 / loop_passes_per_10ms;
+    if (video.loop_time_owed_us < 1000) return;
+    console().pause_ms(int(video.loop_time_owed_us / 1000));
+    video.loop_time_owed_us %= 1000;
 }
 
 void refresh_screen() { show_now(); }

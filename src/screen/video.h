@@ -39,6 +39,11 @@ void flush_keys();
 
 void sleep_one_second();
 
+// Counts an empty loop `passes` times. The chip's time advances by the passes; on a
+// terminal the loop also takes the real time it took on the PCs the program was made
+// for (about 10 ms for 65535 passes); the scripted console does not wait.
+void count_empty_loop(uint32_t passes);
+
 // Shows the screen as video memory holds it now.
 void refresh_screen();
 

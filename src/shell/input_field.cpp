@@ -9,8 +9,6 @@ namespace zintu {
 
 namespace {
 
-constexpr uint16_t key_f1 = 0x3B00;
-
 bool editable(char t) { return t == 't' || t == 'T'; }
 
 struct Field {
@@ -84,7 +82,7 @@ int input_field(WindowHandle w, int row, int col, const char* prompt, const char
         uint16_t k = read_key();
         char c = char(char_of(k));
         bool del = false;
-        if (k == key_f1) {
+        if (k == key::f1) {
             wn_helpline(help);
             continue;
         }

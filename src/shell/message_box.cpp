@@ -1,5 +1,6 @@
 #include "shell/message_box.h"
 
+#include "chip/bit_list.h"
 #include "chip/register_table.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -14,16 +15,9 @@ uint8_t message_box(const char* text, int attr, uint8_t register_index) {
     hide_cursor();
     wn_locate(w, 0, 0);
     wn_printf(w, "%s", text);
-    if (register_index != 0 && register_index < single_byte_register_count) {
-        uint8_t value = register_table[register_index].last_low_byte;
-        for (int b = 7; b >= 0; --b) {
-            uint16_t bit_attr = make_attr(7, 4, 0, 0);
-            wn_color(w, bit_attr, bit_attr);
-            wn_printf(w, "\n %1X ", (value >> b) & 1);
-            wn_color(w, attr, attr);
-            wn_printf(w, " = (%d) %s", b, bit_descriptions[register_index][7 - b]);
-        }
-    }
+    if (register_index != 0 && register_index < single_byte_register_count)
+        print_bit_list(w, register_index, register_table[register_index].last_low_byte, make_attr(7, 4, 0, 0),
+                       BitLineBreak::before);
     uint8_t scan_code = scan_code_of(read_key());
     wn_close(w);
     return scan_code;

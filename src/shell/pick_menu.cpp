@@ -1,17 +1,11 @@
 #include "shell/pick_menu.h"
 
-#include "chip/chip_access.h"
-#include "chip/register_window.h"
 #include "platform/keys.h"
 #include "screen/video.h"
-#include "shell/colors.h"
-#include "shell/message_box.h"
 
 namespace zintu {
 
 namespace {
-
-constexpr uint8_t scan_f = 0x21;
 
 // Rows of the first column: the leading items whose row equals their place in the list.
 int column_height(const MenuItem* items) {
@@ -27,13 +21,10 @@ void draw_item(const MenuRecord& menu, int i, uint8_t attr) {
 
 // Opens the menu's window and writes its items; false when the window failed.
 bool open_menu(int page, int row, int col, int width, int height, uint8_t attr, int border_attr,
-               MenuRecord& menu, int mode) {
+               MenuRecord& menu) {
     menu.current = -1;
     WindowHandle w = wn_open(page, row, col, width, height, attr, border_attr);
-    if (mode == menu_register_window) {
-        chip.reg_window = w;
-        read_all_registers();
-    }
+    if (menu.on_open != nullptr) menu.on_open(w);
     menu.window = w;  // null tells the caller the menu could not be shown at all
     if (w == nullptr) return false;
     wn_sync(w, 0);
@@ -54,7 +45,7 @@ int hotkey_match(const MenuRecord& menu, uint8_t scan_code) {
 }
 
 bool is_moving_key(uint8_t s) {
-    return s == scan_f || s == scan::slash || s == scan::left || s == scan::right || s == scan::space ||
+    return s == scan::f || s == scan::slash || s == scan::left || s == scan::right || s == scan::space ||
            s == scan::del || s == scan::backspace;
 }
 
@@ -78,8 +69,8 @@ uint16_t pick_menu(int page, int row, int col, int width, int height, int attr, 
     int n = column_height(menu->items);
     uint8_t text_attr = uint8_t(attr);
     if (!menu->open) {
-        if (!open_menu(page, row, col, width, height, text_attr, border_attr, *menu, mode)) return menu_escape;
-        if (mode == menu_register_window) return menu_escape;
+        if (!open_menu(page, row, col, width, height, text_attr, border_attr, *menu)) return menu_escape;
+        if (mode == menu_resident) return menu_escape;
     }
     int i = menu->current;
     if (i < menu->first || i > menu->last) i = menu->first;
@@ -88,10 +79,10 @@ uint16_t pick_menu(int page, int row, int col, int width, int height, int attr, 
         uint8_t s = scan_code_of(read_key());
         if (s == scan::esc) {
             draw_item(*menu, i, text_attr);
-            if (mode != menu_register_window) close_menu(*menu);
+            if (mode != menu_resident) close_menu(*menu);
             return menu_escape;
         }
-        int hot = mode != menu_register_window ? hotkey_match(*menu, s) : -1;
+        int hot = mode != menu_resident ? hotkey_match(*menu, s) : -1;
         if (hot >= 0) {
             draw_item(*menu, i, text_attr);
             i = hot;
@@ -105,11 +96,7 @@ uint16_t pick_menu(int page, int row, int col, int width, int height, int attr, 
         if (s == scan::up) s = scan::backspace;
         if (!is_moving_key(s)) continue;
         draw_item(*menu, i, text_attr);
-        if (s == scan_f && mode == menu_register_window) {
-            if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8), 0) == scan_f)
-                read_all_registers();
-        }
-        if (s == scan::slash && mode == menu_register_window) i = search_bit_descriptions(i);
+        if (menu->on_key != nullptr) i = menu->on_key(s, i);
         i = move(i, s, n, menu->first, menu->last);
     }
 }

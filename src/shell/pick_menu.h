@@ -24,12 +24,23 @@ struct MenuRecord {
     uint16_t first = 0;
     uint16_t last = 0;
     const MenuItem* items = nullptr;
+
+    // What a window built on the engine adds to it. on_open runs each time the engine
+    // has opened the menu's window, before the items are written (the handle is null
+    // when the window could not be opened). on_key gets F, / and the moving keys after
+    // the highlight has been taken off item `current`, and gives the item to move on
+    // from.
+    void (*on_open)(WindowHandle window) = nullptr;
+    int (*on_key)(uint8_t scan_code, int current) = nullptr;
 };
 
 // What happens to the menu's window after a pick.
 constexpr int menu_close_after_pick = 0;
 constexpr int menu_stay_open = 1;
-constexpr int menu_register_window = 987;
+// A window that stands for the whole run: the first call opens and fills it and
+// returns 99 at once, later calls run the key loop; the engine never closes it, and
+// hot keys are not used.
+constexpr int menu_resident = 987;
 
 constexpr uint16_t menu_escape = 99;
 

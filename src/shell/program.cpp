@@ -7,8 +7,11 @@
 #include "chip/register_file.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
+#include "debug/breakpoints.h"
 #include "debug/code_window.h"
+#include "debug/listing_search.h"
 #include "listing/loader.h"
+#include "memory/memory_window.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/main_menu.h"
@@ -38,6 +41,9 @@ void reset_program_state() {
     register_files = RegisterFileState{};
     listing = ListingState{};
     code_window = CodeWindowState{};
+    memory_window = MemoryWindowState{};
+    breakpoints = BreakpointState{};
+    listing_search = ListingSearchState{};
 }
 
 int program_main(const std::vector<std::string>& args) {

@@ -90,5 +90,25 @@ TEST_F(ChipAccess, ReadsDrawNothingWhileTheRegisterWindowIsClosed) {
     EXPECT_EQ(std::memcmp(before.data(), video_cells(), screen_bytes), 0);
 }
 
+std::vector<std::pair<int, uint32_t>> observed_reads;
+void observe_read(int index, uint32_t value) { observed_reads.emplace_back(index, value); }
+
+TEST_F(ChipAccess, EveryReadAndOnlyAReadTellsTheObserver) {
+    observed_reads.clear();
+    set_register_read_observer(observe_read);
+    h.machine().siop().set_reg32(sim::siop_offset::DSP, 0x00020010);
+    write_register(reg::DCNTL, 0x10);
+    EXPECT_TRUE(observed_reads.empty());
+    read_register(reg::DSP);
+    read_register(reg::DCNTL);
+    EXPECT_EQ(observed_reads, (std::vector<std::pair<int, uint32_t>>{{reg::DSP, 0x00020010}, {reg::DCNTL, 0x10}}));
+    observed_reads.clear();
+    read_all_registers();
+    EXPECT_EQ(observed_reads.size(), 41u);  // SCNTL0 twice
+    set_register_read_observer(nullptr);
+    read_register(reg::DSP);
+    EXPECT_EQ(observed_reads.size(), 41u);
+}
+
 } // namespace
 } // namespace zintu

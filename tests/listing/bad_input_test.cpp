@@ -21,7 +21,7 @@ protected:
     void expect_within_bounds() const {
         EXPECT_LE(listing.line_count, 1999);
         EXPECT_LE(listing.emit_ptr.offset, listing.line_text[listing.line_count].offset);
-        EXPECT_LE(listing.table_ptr.offset, table_area_size);
+        EXPECT_LE(last_load.table_ptr.offset, table_area_size);
         for (uint8_t b : memory(image_physical - around, around)) ASSERT_EQ(b, mark);
         for (uint8_t b : memory(image_physical + 0xFFFE, 2)) ASSERT_EQ(b, mark);
         for (uint8_t b : memory(table_physical + table_area_size, around)) ASSERT_EQ(b, mark);
@@ -146,7 +146,7 @@ TEST_F(BadInput, ListingCutInTheMiddleOfABraceList) {
     l.data("00000010", "x = {1, 2,");
     l.plain("3,");
     ASSERT_EQ(load(l), 1);
-    EXPECT_EQ(listing.brace_open, 1);
+    EXPECT_EQ(last_load.brace_open, 1);
     EXPECT_EQ(image_byte(10), 3);
     EXPECT_EQ(code_offset(3), 11u);  // END OF SCRIPTS after the bytes so far
     expect_within_bounds();
@@ -157,7 +157,7 @@ TEST_F(BadInput, ListingCutInTheMiddleOfATable) {
     l.plain("TABLE t");
     l.data("00000000", "a = {1, 2}, \\");
     ASSERT_EQ(load(l), 1);
-    EXPECT_EQ(listing.table_open, 1);
+    EXPECT_EQ(last_load.table_open, 1);
     EXPECT_EQ(table_word(0), 2u);
     EXPECT_EQ(table_word(4), physical_of_line(2));
     EXPECT_EQ(line_text(3), "END OF SCRIPTS");

@@ -27,7 +27,7 @@ TEST_P(Definition, BytesAfterTheAddressWordAndItsResult) {
     EXPECT_EQ(code_offset(1), 8u);
     for (size_t i = 0; i < c.data.size(); ++i) EXPECT_EQ(image_byte(8 + uint32_t(i)), c.data[i]) << i;
     EXPECT_EQ(code_offset(2), 8 + c.data.size());  // END OF SCRIPTS right after the data
-    EXPECT_EQ(listing.definition_value, c.result);
+    EXPECT_EQ(last_load.definition_value, c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +67,7 @@ TEST_F(Definitions, TheFirstLabelStartsTheScriptAndAlignsLaterOnesDoNot) {
     EXPECT_EQ(code_offset(3), 12u);
     EXPECT_EQ(code_offset(4), 12u);
     EXPECT_EQ(code_offset(5), 20u);
-    EXPECT_EQ(listing.definition_value, 0u);
+    EXPECT_EQ(last_load.definition_value, 0u);
 }
 
 TEST_F(Definitions, StartRuleMovesByFourFromAnAlignedPointer) {
@@ -85,8 +85,8 @@ TEST_F(Definitions, BraceListOverTwoLinesCountsOnlyTheClosingLine) {
     ASSERT_EQ(load(l), 1);
     const uint8_t expected[] = {1, 2, 3, 4};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(image_byte(8 + i), expected[i]) << i;
-    EXPECT_EQ(listing.definition_value, 2u);
-    EXPECT_EQ(listing.brace_open, 0);
+    EXPECT_EQ(last_load.definition_value, 2u);
+    EXPECT_EQ(last_load.brace_open, 0);
     EXPECT_EQ(code_offset(2), 10u);  // where its bytes went on
 }
 
@@ -97,7 +97,7 @@ TEST_F(Definitions, ClosingLineWithAnAddressFieldIsParsedAgainAndCountsZero) {
     ASSERT_EQ(load(l), 1);
     EXPECT_EQ(image_byte(10), 3);
     EXPECT_EQ(image_byte(11), 4);
-    EXPECT_EQ(listing.definition_value, 0u);
+    EXPECT_EQ(last_load.definition_value, 0u);
     EXPECT_EQ(code_offset(2), 12u);  // the second parse finds no '=' and takes emit_ptr
 }
 
@@ -120,7 +120,7 @@ TEST_F(Definitions, RepeatCountAppliesWithinItsLineOnly) {
     EXPECT_EQ(image_byte(8), 5);  // the pending 5 is emitted once by its comma
     EXPECT_EQ(image_byte(9), 6);  // the closing line has no repeat count
     EXPECT_EQ(code_offset(3), 10u);
-    EXPECT_EQ(listing.definition_value, 1u);
+    EXPECT_EQ(last_load.definition_value, 1u);
 }
 
 TEST_F(Definitions, ExternWithValueAndAddressFieldIsEmittedTwice) {
@@ -132,7 +132,7 @@ TEST_F(Definitions, ExternWithValueAndAddressFieldIsEmittedTwice) {
     EXPECT_EQ(image_word(12), 0x30u);  // the second parse, as a definition line
     EXPECT_EQ(image_byte(16), 0xAB);
     EXPECT_EQ(code_offset(1), 16u);
-    EXPECT_EQ(listing.definition_value, 1u);
+    EXPECT_EQ(last_load.definition_value, 1u);
 }
 
 TEST_F(Definitions, ExternWithoutAddressFieldIsEmittedOnce) {
@@ -158,7 +158,7 @@ TEST_P(Identifier, PacksItsFourFields) {
     Listing l;
     l.data("00000000", GetParam().source);
     ASSERT_EQ(load(l), 1);
-    EXPECT_EQ(listing.definition_value, GetParam().word) << std::hex << listing.definition_value;
+    EXPECT_EQ(last_load.definition_value, GetParam().word) << std::hex << last_load.definition_value;
     EXPECT_EQ(listing.line_code_addr[1], (FarPtr{table_area_segment, 0}));
     EXPECT_EQ(code_offset(2), 8u);  // only its address word was emitted
 }
@@ -186,8 +186,8 @@ TEST_F(Definitions, TableOfTwoEntries) {
     EXPECT_EQ(code_offset(2), 8u);
     EXPECT_EQ(table_word(8), 1u);
     EXPECT_EQ(table_word(12), physical_of_line(3));
-    EXPECT_EQ(listing.table_open, 0);
-    EXPECT_EQ(listing.table_ptr.offset, 16);
+    EXPECT_EQ(last_load.table_open, 0);
+    EXPECT_EQ(last_load.table_ptr.offset, 16);
 }
 
 TEST_F(Definitions, IdentifierEntryInATable) {
@@ -209,7 +209,7 @@ TEST_F(Definitions, BackslashAfterTheCommentDoesNotContinueTheTable) {
     l.data("00000000", "a = {1} ; \\");
     l.data("00000000", "b = {2}");
     ASSERT_EQ(load(l), 1);
-    EXPECT_EQ(listing.table_ptr.offset, 8);
+    EXPECT_EQ(last_load.table_ptr.offset, 8);
     EXPECT_EQ(table_word(0), 1u);
 }
 
@@ -233,7 +233,7 @@ TEST_F(Definitions, BraceListInATableCountsOnlyItsClosingLine) {
     ASSERT_EQ(load(l), 1);
     EXPECT_EQ(table_word(0), 1u);  // the opening line's two bytes are not counted
     EXPECT_EQ(table_word(4), physical_of_line(2));
-    EXPECT_EQ(listing.table_open, 0);
+    EXPECT_EQ(last_load.table_open, 0);
 }
 
 TEST_F(Definitions, TableKeywordAtTheEndOfTheTextOpensNoTable) {
@@ -242,7 +242,7 @@ TEST_F(Definitions, TableKeywordAtTheEndOfTheTextOpensNoTable) {
     l.data("00000000", "a = {1}");
     ASSERT_EQ(load(l), 1);
     EXPECT_TRUE(listing.line_code_addr[1].is_null());
-    EXPECT_EQ(listing.table_ptr.offset, 0);
+    EXPECT_EQ(last_load.table_ptr.offset, 0);
 }
 
 TEST_F(Definitions, KeywordsInAnyCaseAfterBlanksAndTabs) {
@@ -251,7 +251,7 @@ TEST_F(Definitions, KeywordsInAnyCaseAfterBlanksAndTabs) {
     l.data("00000000", "a = {1}");
     l.plain("\tExtern e = {2}");
     ASSERT_EQ(load(l), 1);
-    EXPECT_EQ(listing.table_ptr.offset, 8);
+    EXPECT_EQ(last_load.table_ptr.offset, 8);
     EXPECT_EQ(code_offset(3), 16u);  // after its address word at 12
 }
 
@@ -264,7 +264,7 @@ Listing table_of(int entries) {
 
 TEST_F(Definitions, TableAreaHolds128Entries) {
     ASSERT_EQ(load(table_of(128)), 1) << window_text();
-    EXPECT_EQ(listing.table_ptr.offset, 1024);
+    EXPECT_EQ(last_load.table_ptr.offset, 1024);
     EXPECT_EQ(table_word(1016), 1u);
     EXPECT_EQ(table_word(1020), physical_of_line(129));
 }
@@ -276,7 +276,7 @@ TEST_F(Definitions, The129thEntryFailsTheLoadAndWritesNothingPastTheArea) {
     EXPECT_EQ(window_row(3), "Zintu 128 entry limit on TABLE data was exceeded");
     EXPECT_EQ(window_row(4), "File load could not complete");
     EXPECT_EQ(listing.line_count, 130);  // the failing line stays, without END OF SCRIPTS
-    EXPECT_EQ(listing.table_ptr.offset, 1024);
+    EXPECT_EQ(last_load.table_ptr.offset, 1024);
     for (uint8_t b : memory(table_physical + table_area_size, 64)) EXPECT_EQ(b, 0x5A);
 }
 

@@ -30,8 +30,8 @@ TEST_F(DemoListing, LoadsWithItsStatistics) {
     EXPECT_EQ(window_row(4), "code starts at SEG=2000 OFF=" + window_row(4).substr(28));
     EXPECT_EQ(line_text(listing.line_count), "END OF SCRIPTS");
     EXPECT_EQ(listing.start_line, line_of("start:"));
-    EXPECT_EQ(listing.table_open, 0);
-    EXPECT_EQ(listing.brace_open, 0);
+    EXPECT_EQ(last_load.table_open, 0);
+    EXPECT_EQ(last_load.brace_open, 0);
 }
 
 TEST_F(DemoListing, CodeLiesWhereItsAddressFieldsSay) {

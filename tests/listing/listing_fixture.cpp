@@ -9,6 +9,7 @@
 
 #include "platform/bus.h"
 #include "platform/far_memory.h"
+#include "platform/little_endian.h"
 #include "screen/window.h"
 
 namespace zintu::test {
@@ -79,7 +80,7 @@ uint16_t ListingTest::load_file(const std::string& name) {
     window_ = wn_open(page_growing, 2, 1, 76, 5, 0x71, 0x70);
     wn_locate(window_, 2, 2);
     h.press(key::enter);
-    return load_listing(window_, name.c_str());
+    return load_listing(window_, name.c_str(), last_load);
 }
 
 uint16_t ListingTest::load_text(const std::string& content) {
@@ -99,21 +100,11 @@ std::string ListingTest::window_text() const {
 
 uint8_t ListingTest::image_byte(uint32_t offset) { return far_bytes(FarPtr{script_image_segment, uint16_t(offset)}, 1)[0]; }
 
-uint32_t ListingTest::image_word(uint32_t offset) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(image_byte(offset + i)) << (8 * i);
-    return v;
-}
+uint32_t ListingTest::image_word(uint32_t offset) { return word_at(FarPtr{script_image_segment, uint16_t(offset)}); }
 
-uint32_t ListingTest::table_word(uint32_t offset) {
-    const uint8_t* b = far_bytes(FarPtr{table_area_segment, uint16_t(offset)}, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
+uint32_t ListingTest::table_word(uint32_t offset) { return word_at(FarPtr{table_area_segment, uint16_t(offset)}); }
 
-uint32_t ListingTest::word_at(FarPtr p) {
-    const uint8_t* b = far_bytes(p, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
+uint32_t ListingTest::word_at(FarPtr p) { return get_le32(far_bytes(p, 4)); }
 
 std::string ListingTest::line_text(int n) {
     return reinterpret_cast<const char*>(far_bytes(listing.line_text[n], 1));

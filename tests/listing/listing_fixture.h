@@ -69,6 +69,7 @@ protected:
     const std::string& folder_ = temp_.path();
     Harness h;
     WindowHandle window_ = nullptr;
+    ListingLoad last_load;  // what the last load() worked with, as it ended
 };
 
 constexpr uint32_t image_physical = uint32_t(script_image_segment) * 16;

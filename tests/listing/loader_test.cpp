@@ -230,12 +230,12 @@ TEST_F(Loader, AnOpenBraceListDoesNotReachIntoTheNextLoad) {
     Listing open;
     open.data("00000000", "x = {1, 2,");
     ASSERT_EQ(load(open), 1);
-    ASSERT_EQ(listing.brace_open, 1);
+    ASSERT_EQ(last_load.brace_open, 1);
     // A line without an address field: a continuation only if the flag survived.
     Listing next;
     next.plain("  7, 8}");
     ASSERT_EQ(load(next), 1);
-    EXPECT_EQ(listing.brace_open, 0);
+    EXPECT_EQ(last_load.brace_open, 0);
     EXPECT_TRUE(listing.line_code_addr[1].is_null());
     EXPECT_EQ(code_offset(2), 0u);  // END OF SCRIPTS at the very start: nothing emitted
 }

@@ -65,6 +65,10 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
     vterm_screen_reset(screen_, 1);
 
 
+    for (const std::string& f : options_.files) {
+        std::error_code ignored;
+        std::filesystem::copy_file(f, dir_ / std::filesystem::path(f).filename().string(), ignored);
+    }
     std::vector<std::string> args{ZINTU_BINARY};
     args.insert(args.end(), options_.args.begin(), options_.args.end());
     std::vector<std::string> env = child_environment(options_);

@@ -21,6 +21,7 @@ struct PtyOptions {
     int cols = 80;
     std::vector<std::string> args = {};       // after the program name
     std::vector<std::string> extra_env = {};  // NAME=value, replacing ours
+    std::vector<std::string> files = {};      // copied into the folder the program runs in
 };
 
 class PtySession {

@@ -178,6 +178,7 @@ TEST(PullDownKeys, ListWrapsAndIgnoresLeftAndRight) {
 TEST(PullDownKeys, WindowMenuReopensOnItsFirstItemAfterAnAction) {
     Harness h;
     h.press({test::letter_key('w'), key::down, key::enter});
+    h.press({key::enter, key::esc});  // open Mem: the start address, then the memory window
     h.run();
     EXPECT_TRUE(h.attr_span(4, 61, 10, 0x17));
     EXPECT_TRUE(h.attr_span(5, 61, 10, 0x71));

@@ -120,6 +120,45 @@ TEST(PickMenu, AMenuThatCannotOpenReturnsEscape) {
     EXPECT_EQ(grid.record.window, nullptr);
 }
 
+// What the hooks of a resident menu saw.
+struct HookLog {
+    int opened = 0;
+    WindowHandle window = nullptr;
+    std::vector<std::pair<uint8_t, int>> keys;  // scan code, current item
+};
+HookLog hook_log;
+void log_open(WindowHandle w) {
+    ++hook_log.opened;
+    hook_log.window = w;
+}
+// The / key jumps to item 3; every other key leaves the item where it was.
+int log_key(uint8_t scan_code, int current) {
+    hook_log.keys.emplace_back(scan_code, current);
+    return scan_code == scan::slash ? 3 : current;
+}
+
+TEST(PickMenu, AResidentMenuOpensOnceAndGivesItsOwnKeysToItsHooks) {
+    Harness h;
+    h.start_screen();
+    hook_log = HookLog{};
+    Grid grid(4, 4);
+    grid.record.on_open = log_open;
+    grid.record.on_key = log_key;
+    EXPECT_EQ(grid.pick(menu_resident), menu_escape);  // opens and returns without a key
+    EXPECT_EQ(hook_log.opened, 1);
+    EXPECT_EQ(hook_log.window, grid.record.window);
+
+    // A hot key picks nothing here; / moves through the hook; Down still moves.
+    h.press({test::letter_key('a'), key::down, key_word_for_char('/'), key::down, key::enter});
+    EXPECT_EQ(grid.pick(menu_resident), 1);  // item 3 plus one, wrapped to item 0
+    EXPECT_EQ(hook_log.keys, (std::vector<std::pair<uint8_t, int>>{
+                                 {scan::space, 0}, {scan::slash, 1}, {scan::space, 3}}));
+    h.press(key::esc);
+    EXPECT_EQ(grid.pick(menu_resident), menu_escape);
+    EXPECT_EQ(grid.record.open, 1);  // Esc leaves it standing
+    EXPECT_EQ(hook_log.opened, 1);
+}
+
 TEST(PickMenu, HighlightSwapsTheNibblesAndKeepsBlinkAndIntensity) {
     EXPECT_EQ(highlight_attr(0x71), 0x17);
     EXPECT_EQ(highlight_attr(0x07), 0x70);

@@ -1,5 +1,7 @@
 #include "support/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 
 #include "platform/bus.h"
@@ -13,10 +15,12 @@ namespace zintu::test {
 Harness::Harness(sim::MachineSettings settings) : machine_(std::make_unique<sim::Machine>(std::move(settings))) {
     install_bus(machine_.get());
     install_console(&console_);
+    console_.clock = [this] { return machine_->now(); };
     reset_program_state();
 }
 
 Harness::~Harness() {
+    report_unreached_steps();
     reset_program_state();
     install_console(nullptr);
     install_bus(nullptr);
@@ -37,9 +41,37 @@ Harness& Harness::later(uint16_t key) {
     return *this;
 }
 
+Harness& Harness::at_time(uint64_t time, uint16_t key) {
+    return when([this, time] { return machine_->now() >= time; }, key, "time " + std::to_string(time));
+}
+
+Harness& Harness::when_running(uint16_t key) {
+    return when([this] { return machine_->siop().running(); }, key, "the chip is running");
+}
+
+Harness& Harness::when_stopped(uint16_t key) {
+    return when([this] { return !machine_->siop().running(); }, key, "the chip has stopped");
+}
+
+Harness& Harness::when_on_screen(const std::string& text, uint16_t key) {
+    return when([this, text] { return on_screen(text); }, key, "\"" + text + "\" on the screen");
+}
+
+Harness& Harness::when(std::function<bool()> condition, uint16_t key, std::string what) {
+    console_.press_when(key, std::move(condition), std::move(what));
+    return *this;
+}
+
 Harness& Harness::then(std::function<void()> check) {
     console_.then(std::move(check));
     return *this;
+}
+
+void Harness::report_unreached_steps() {
+    std::string unreached = console_.unreached_steps();
+    if (unreached.empty()) return;
+    ADD_FAILURE() << "The program never got to these steps of the script:\n" << unreached << screen_dump();
+    console_.clear_steps();
 }
 
 RunResult Harness::run(std::vector<std::string> args) {
@@ -52,6 +84,8 @@ RunResult Harness::run(std::vector<std::string> args) {
     } catch (const ProgramExit& e) {
         result.status = e.status;
     }
+    result.stalled = console_.stalled();
+    report_unreached_steps();
     return result;
 }
 
@@ -87,6 +121,16 @@ std::string Harness::screen_dump() const {
         s += '\n';
     }
     return s;
+}
+
+bool Harness::on_screen(const std::string& text) const {
+    const uint8_t* cells = machine_->memory_block(video_memory_address, screen_bytes);
+    for (int r = 0; r < 25; ++r) {
+        std::string row;
+        for (int c = 0; c < 80; ++c) row += char(cells[(r * 80 + c) * 2]);
+        if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
 }
 
 uint16_t letter_key(char letter) { return key_word_for_char(uint8_t(std::tolower(letter))); }

@@ -16,6 +16,7 @@ namespace zintu::test {
 struct RunResult {
     int status = 0;
     bool out_of_keys = false;  // the program was still waiting for a key
+    bool stalled = false;      // a held key's condition never came true
 };
 
 class Harness {
@@ -32,6 +33,18 @@ public:
     // A key pressed only after the program has looked at the keyboard once more, so
     // that it is not among the typed-ahead keys a refused key throws away.
     Harness& later(uint16_t key);
+    // Keys held until something has happened, judged from when the step before them
+    // is done: a simulated time (machine().now(), in busy-loop passes) has come; the
+    // chip is running; the chip is not running (it has stopped, or never started); a
+    // text stands anywhere on the screen; or any condition of the test's own.
+    Harness& at_time(uint64_t time, uint16_t key);
+    Harness& when_running(uint16_t key);
+    Harness& when_stopped(uint16_t key);
+    Harness& when_on_screen(const std::string& text, uint16_t key);
+    Harness& when(std::function<bool()> condition, uint16_t key, std::string what = "a condition of the test");
+    // A check run when the program next looks at the keyboard. A check that is never
+    // run, and a held key that never came, fail the test at the end of run() (or when
+    // the harness goes, for a test that never calls run()).
     Harness& then(std::function<void()> check);
 
     // Runs the program with these arguments (the program name is added) until it ends
@@ -47,11 +60,16 @@ public:
     // True when every cell of the span has this attribute.
     bool attr_span(int row, int col, int len, uint8_t attr) const;
     std::string screen_dump() const;  // the whole screen as text, for failure messages
+    bool on_screen(const std::string& text) const;
 
     sim::Machine& machine() { return *machine_; }
     ScriptedConsole& console() { return console_; }
 
 private:
+    // Fails the current test for every queued check or held key the run never reached,
+    // and forgets them, so each is reported once.
+    void report_unreached_steps();
+
     std::unique_ptr<sim::Machine> machine_;
     ScriptedConsole console_;
 };

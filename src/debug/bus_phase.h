@@ -1,0 +1,11 @@
+#pragma once
+// The line under the listing: the SCSI bus phase and ATN, as SBCL read last.
+#include "screen/window.h"
+
+namespace zintu {
+
+// Writes the phase into row 0 of the window (the code window's 20-column phase
+// line) in the window's own attribute; the chip is not read.
+void show_bus_phase(WindowHandle window);
+
+} // namespace zintu

@@ -1,0 +1,128 @@
+#include "debug/stop_analysis.h"
+
+#include <cstdio>
+
+#include "chip/chip_access.h"
+#include "chip/register_table.h"
+#include "debug/code_window.h"
+#include "debug/breakpoints.h"
+#include "listing/loaded_listing.h"
+#include "screen/video.h"
+#include "shell/colors.h"
+#include "shell/message_box.h"
+
+namespace zintu {
+
+namespace {
+
+constexpr uint8_t istat_dma_interrupt = 0x01;
+constexpr uint8_t istat_scsi_interrupt = 0x02;
+constexpr uint8_t istat_abort = 0x80;
+constexpr uint8_t dstat_cause_mask = 0x7F;  // bit 7, DMA FIFO empty, says nothing of the cause
+constexpr uint8_t dstat_single_step = 0x08;
+constexpr uint8_t dstat_interrupt_instruction = 0x04;
+constexpr uint32_t breakpoint_vector = 0xFFFFFFFF;
+constexpr uint32_t stop_instruction_size = 8;
+constexpr uint32_t passes_between_polls = 10000;
+constexpr int max_analysis_passes = 4;
+constexpr uint16_t rows_shown = 11;
+
+uint16_t error_attr() { return make_attr(0, 4, 0, 8); }
+uint16_t report_attr() { return make_attr(0, 2, 0, 8); }
+
+bool interrupt_pending(uint8_t istat) { return (istat & (istat_dma_interrupt | istat_scsi_interrupt)) != 0; }
+bool interrupt_pending() { return interrupt_pending(uint8_t(read_register(reg::ISTAT))); }
+
+// The interrupt instruction of a planted breakpoint or of END OF SCRIPTS, alone; DSPS is
+// read afresh each time.
+bool breakpoint_stop() {
+    return (register_table[reg::DSTAT].last_low_byte & dstat_cause_mask) == dstat_interrupt_instruction &&
+           read_register(reg::DSPS) == breakpoint_vector;
+}
+
+// Polls until an interrupt is pending or the user presses a key; a chip that still shows
+// nothing after the user's second key is aborted, which ends a loop run.
+void wait_for_interrupt() {
+    while (!interrupt_pending()) {
+        if (key_waiting()) {
+            read_key();
+            message_box("ERROR:\nNo interrupt yet, press ESC when you think its there!", error_attr(), 0);
+            break;
+        }
+        count_empty_loop(passes_between_polls);
+    }
+    if (interrupt_pending()) return;
+    message_box("ERROR:\nStill no interrupt\nAborting Script Execution. ", error_attr(), 0);
+    write_register(reg::ISTAT, istat_abort);
+    write_register(reg::ISTAT, 0x00);
+    code_window.loop_counter = 0;
+}
+
+// One pass of the analysis: false when a loop run's breakpoint ends the passes at once.
+bool report_pending_interrupts() {
+    uint8_t istat = uint8_t(read_register(reg::ISTAT));
+    read_all_registers();
+    char text[80];
+    if (istat & istat_dma_interrupt) {
+        uint8_t dstat = register_table[reg::DSTAT].last_low_byte;
+        std::snprintf(text, sizeof text, "DMA Interrupt received\nDSTAT=0x%02X", dstat);
+        if ((dstat & dstat_cause_mask) != dstat_single_step) {
+            if (breakpoint_stop()) {
+                if (code_window.loop_counter != 0) return false;
+                std::snprintf(text, sizeof text, "  *** Software Breakpoint encountered ***\nDSTAT=0x%02X", dstat);
+            }
+            code_window.loop_counter = 0;
+            message_box(text, report_attr(), uint8_t(reg::DSTAT));
+        }
+    }
+    if (istat & istat_scsi_interrupt) {
+        code_window.loop_counter = 0;
+        std::snprintf(text, sizeof text, "SCSI Interrupt received\nSSTAT0=0x%02X",
+                      register_table[reg::SSTAT0].last_low_byte);
+        message_box(text, report_attr(), uint8_t(reg::SSTAT0));
+    }
+    return true;
+}
+
+void report_stop() {
+    for (int pass = 1;; ++pass) {
+        if (!report_pending_interrupts()) return;
+        if (!interrupt_pending() || pass >= max_analysis_passes) return;
+    }
+}
+
+// A stop on the interrupt instruction leaves DSP 8 bytes past it: put it back on it.
+void back_up_onto_breakpoint() {
+    write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
+}
+
+// Only a breakpoint the user planted is removed. The same stop is also made by END OF
+// SCRIPTS (whose label lines share its address) and by a script's own interrupt
+// instruction with the breakpoint's vector: toggling there would plant one instead.
+void remove_breakpoint_stopped_on(uint16_t line) {
+    if (line == listing.line_count) return;
+    if (!breakpoint_planted_at(line_code_address(line))) return;
+    toggle_breakpoint(line);
+}
+
+bool out_of_view(uint16_t line, uint16_t top) { return line < top || uint32_t(line) >= uint32_t(top) + rows_shown; }
+
+} // namespace
+
+uint16_t wait_for_stop(uint16_t top) {
+    wait_for_interrupt();
+    report_stop();
+    if (code_window.loop_counter != 0 && breakpoint_stop()) return top;  // a loop iteration's end
+    if (breakpoint_stop()) back_up_onto_breakpoint();
+    code_window.exec_line = line_of_address(read_register(reg::DSP));
+    if (code_window.exec_line == 0) {
+        message_box("ERROR:\nThe DSP is not pointing at any location known\nto contain executable code.",
+                    error_attr(), 0);
+    } else {
+        code_window.cursor_line = code_window.exec_line;
+        if (breakpoint_stop()) remove_breakpoint_stopped_on(code_window.cursor_line);
+    }
+    return out_of_view(code_window.cursor_line, top) ? code_window.cursor_line : top;
+}
+
+} // namespace zintu
