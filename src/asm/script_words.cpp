@@ -129,12 +129,6 @@ std::optional<uint8_t> phase_code(std::string_view name) {
     return w ? w->phase : std::nullopt;
 }
 
-const char* phase_name(uint8_t code) {
-    for (const NamedCode& p : phases)
-        if (p.code == code) return p.name;
-    return "?";
-}
-
 std::optional<RegisterByte> register_byte(std::string_view name) {
     const WordInfo* w = word_table().find(name);
     return w ? w->register_byte : std::nullopt;

@@ -22,7 +22,6 @@ inline bool same_word(std::string_view a, std::string_view b) {
 
 // The SCSI phase a name stands for (MSG, C/D, I/O as the chip numbers phases).
 std::optional<uint8_t> phase_code(std::string_view name);
-const char* phase_name(uint8_t code);
 
 // A register byte by name: the one-byte registers by their mnemonic, the wider ones
 // by their mnemonic and the byte's number (SRTCHA0 is the low byte of SRTCHA).
