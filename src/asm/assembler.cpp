@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "asm/line_parser.h"
+#include "asm/line_scanner.h"
 #include "asm/listing_format.h"
 #include "asm/script_words.h"
 #include "asm/statement.h"
@@ -186,13 +187,13 @@ private:
 
     void define(int n, const Statement& st, Symbol symbol) {
         if (is_reserved_word(st.name)) {
-            error(n, st.name_column, "'" + std::string(st.name) + "' is a reserved word and cannot be a name");
+            error(n, st.name_column, quoted(st.name) + " is a reserved word and cannot be a name");
             return;
         }
         auto [it, added] = symbols_.try_emplace(st.name, symbol);
         if (!added)
             error(n, st.name_column,
-                  "'" + std::string(st.name) + "' is already defined on line " + std::to_string(it->second.line));
+                  quoted(st.name) + " is already defined on line " + std::to_string(it->second.line));
     }
 
     void place_absolute(int n, const Statement& st) {
@@ -274,7 +275,7 @@ private:
         if (e.name_at == nullptr) return e.offset;
         auto it = symbols_.find(e.name());
         if (it == symbols_.end()) {
-            error(n, e.column, "'" + std::string(e.name()) + "' is not defined");
+            error(n, e.column, quoted(e.name()) + " is not defined");
             return std::nullopt;
         }
         const Symbol& s = it->second;
@@ -303,7 +304,7 @@ private:
             break;
         }
         if (!value) {
-            error(n, e.column, "'" + std::string(e.name()) + "' is " + kind_text(s) + ": " + needs);
+            error(n, e.column, quoted(e.name()) + " is " + kind_text(s) + ": " + needs);
             return std::nullopt;
         }
         return *value + e.offset;

@@ -211,7 +211,7 @@ private:
         e.column = t.column;
         if (t.kind == Token::word) {
             if (is_reserved_word(t.text)) {
-                s_.fail(t.column, "expected " + what + ", found the word '" + std::string(t.text) + "'");
+                s_.fail(t.column, "expected " + what + ", found the word " + quoted(t.text));
                 return e;
             }
             e.set_name(t.text);
@@ -498,7 +498,7 @@ private:
             else in.operand = expression("a vector");
             condition(in, false);
         } else {
-            s_.fail(mnemonic.column, "unknown instruction '" + std::string(m) + "'");
+            s_.fail(mnemonic.column, "unknown instruction " + quoted(m));
         }
     }
 

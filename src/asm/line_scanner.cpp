@@ -52,7 +52,7 @@ void LineScanner::fail(int column, std::string message) {
 
 std::string LineScanner::describe(const Token& t) {
     if (t.kind == Token::end) return t.comment ? "a comment" : "the end of the line";
-    return "'" + std::string(t.text) + "'";
+    return quoted(t.text);
 }
 
 // Into the token in place: building a token aside and copying it costs more than the

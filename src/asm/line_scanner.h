@@ -20,6 +20,15 @@ struct Token {
     bool comment = false;  // an end at a ';'
 };
 
+// A word or name between single quotes, for messages ('x'). Built by appending: GCC 12
+// misreads a literal plus a temporary string.
+inline std::string quoted(std::string_view text) {
+    std::string q(1, '\'');
+    q.append(text);
+    q += '\'';
+    return q;
+}
+
 // The first error sticks: once one is found, the scanner gives only ends, so the
 // parser above it winds down without further checks.
 class LineScanner {
