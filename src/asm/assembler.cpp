@@ -97,7 +97,9 @@ private:
     void place_all() {
         results_.resize(lines_.size());
         instructions_.reserve(lines_.size());
-        for (size_t i = 0; i < lines_.size(); ++i) place_line(int(i) + 1);
+        // Past the loader's line limit nothing more is looked at: one error says it.
+        size_t lines = std::min(lines_.size(), size_t(max_source_lines + 1));
+        for (size_t i = 0; i < lines; ++i) place_line(int(i) + 1);
         if (list_open_line_ != 0) error(list_open_line_, 0, "the brace list opened here is never closed");
         if (table_wants_entry_ != 0) error(table_wants_entry_, 0, "the TABLE needs an entry after this line");
         uint32_t needed = emit_offset_ + text_bytes_ + end_of_scripts_room;
@@ -437,13 +439,21 @@ private:
     uint32_t text_bytes_ = 0;    // the loader's text pool
 };
 
-// The whole of a regular file; false for anything that cannot be read as one.
-bool read_whole_file(const std::string& name, std::string& text) {
+// Far more than the longest source a listing can carry (1998 lines of 221 characters).
+constexpr size_t largest_source = 4u << 20;
+
+enum class Read { whole, unreadable, too_large };
+
+// The whole of a regular file, up to largest_source.
+Read read_whole_file(const std::string& name, std::string& text) {
     FileHandle file = open_for_reading(name);
-    if (file == nullptr) return false;
+    if (file == nullptr) return Read::unreadable;
     char block[1 << 16];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) text.append(block, got);
-    return std::ferror(file.get()) == 0;
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
+        text.append(block, got);
+        if (text.size() > largest_source) return Read::too_large;
+    }
+    return std::ferror(file.get()) == 0 ? Read::whole : Read::unreadable;
 }
 
 } // namespace
@@ -452,8 +462,12 @@ Assembly assemble(std::string_view source) { return Assembler(source).run(); }
 
 int assemble_file(const std::string& source, const std::string& listing, std::FILE* err) {
     std::string text;
-    if (!read_whole_file(source, text)) {
-        std::fprintf(err, "%s: error: cannot read the file\n", source.c_str());
+    switch (read_whole_file(source, text)) {
+    case Read::whole: break;
+    case Read::unreadable: std::fprintf(err, "%s: error: cannot read the file\n", source.c_str()); return 1;
+    case Read::too_large:
+        std::fprintf(err, "%s: error: the file is larger than any listing can hold (%zu MiB)\n", source.c_str(),
+                     largest_source >> 20);
         return 1;
     }
     Assembly result = assemble(text);

@@ -83,6 +83,9 @@ TEST_F(AsmTool, UnreadableSourceOrListingIsAnError) {
     EXPECT_EQ(read_file("err.txt"), "missing.ss: error: cannot read the file\n");
     EXPECT_EQ(run_asm(". -o dot.lis").status, 1);  // a folder
     EXPECT_FALSE(std::ifstream("dot.lis").good());
+    write_file("huge.ss", std::string(5 << 20, ';'));
+    EXPECT_EQ(run_asm("huge.ss").status, 1);
+    EXPECT_EQ(read_file("err.txt"), "huge.ss: error: the file is larger than any listing can hold (4 MiB)\n");
     write_file("prog.ss", "INT 1\n");
     ToolRun r = run_asm("prog.ss -o no_such_folder/prog.lis");
     EXPECT_EQ(r.status, 1);

@@ -148,5 +148,11 @@ TEST(AssemblerErrors, EveryFaultyLineIsReportedInLineOrder) {
     EXPECT_EQ(a.listing, "");
 }
 
+TEST(AssemblerErrors, NothingPastTheLineLimitIsLookedAt) {
+    assembler::Assembly a = assemble(repeated("\n", 1998) + repeated("MOVX\n", 100));
+    ASSERT_EQ(a.errors.size(), 1u);
+    EXPECT_EQ(a.errors[0].message, "a listing holds at most 1998 lines");
+}
+
 } // namespace
 } // namespace zintu::test
