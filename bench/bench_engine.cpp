@@ -1,8 +1,10 @@
 // Script engine speed on the simulated chip: a tight loop (a register move and a
 // conditional jump back), CALL/RETURN pairs, and a memory move in RAM beside memcpy of
 // the same size in the same run. Goals: 100 million instructions a second for the
-// loop; a memory move no slower than a quarter of memcpy. An argument sets the
-// seconds each figure is measured for (default 0.5).
+// loop; a memory move no slower than a quarter of memcpy. Each figure is the best of
+// five windows, so that a busy machine disturbs it less; an argument sets the seconds
+// each figure is measured for in all (default 1).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,38 +40,55 @@ void start(Machine& m) {
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// Instructions per second while the script runs for about `seconds`.
+constexpr int windows = 5;
+
+// The best rate of `work` (which returns what it did) over windows of `seconds`.
+template <typename Work>
+double best_rate(double seconds, Work work) {
+    double best = 0;
+    for (int w = 0; w < windows; ++w) {
+        auto t = Clock::now();
+        double done = 0, spent = 0;
+        while ((spent = seconds_since(t)) < seconds) done += work();
+        best = std::max(best, done / spent);
+    }
+    return best;
+}
+
+// Instructions per second of the script at `script`.
 double instructions_per_second(Machine& m, double seconds) {
     start(m);
-    uint64_t before = m.siop().engine().instructions();
-    auto t = Clock::now();
-    double spent = 0;
-    while ((spent = seconds_since(t)) < seconds) m.advance(slice);
+    double rate = best_rate(seconds, [&] {
+        uint64_t before = m.siop().engine().instructions();
+        m.advance(slice);
+        return double(m.siop().engine().instructions() - before);
+    });
     if (!m.siop().running()) {
         std::fprintf(stderr, "the benchmark script stopped\n");
         std::exit(1);
     }
-    return double(m.siop().engine().instructions() - before) / spent;
+    return rate;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
-    if (seconds <= 0) seconds = 0.5;
+    double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+    if (seconds <= 0) seconds = 1.0;
+    double window = seconds / windows;
 
     {
         Machine m;
         // loop: MOVE SFBR + 1 TO SFBR; JUMP loop IF 0x00 AND MASK 0xFF (always true)
         put_words(m, script, {0x7E080100, 0, 0x800CFF00, script});
-        std::printf("engine loop: %.1f M instructions/s\n", instructions_per_second(m, seconds) / 1e6);
+        std::printf("engine loop: %.1f M instructions/s\n", instructions_per_second(m, window) / 1e6);
     }
     {
         Machine m;
         // loop: CALL sub; JUMP loop | sub: RETURN
         put_words(m, script, {0x88080000, sub, 0x80080000, script});
         put_words(m, sub, {0x90080000, 0});
-        std::printf("engine call/return: %.1f M instructions/s\n", instructions_per_second(m, seconds) / 1e6);
+        std::printf("engine call/return: %.1f M instructions/s\n", instructions_per_second(m, window) / 1e6);
     }
     {
         Machine m;
@@ -78,30 +97,26 @@ int main(int argc, char** argv) {
         uint8_t* ram = m.memory_block(0, Machine::ram_end);
         for (uint32_t k = 0; k < move_size; ++k) ram[from + k] = uint8_t(k * 13);
         start(m);
-        uint64_t before = m.siop().engine().instructions();
-        auto t = Clock::now();
-        double spent = 0;
-        while ((spent = seconds_since(t)) < seconds) m.advance(slice);
-        uint64_t moves = (m.siop().engine().instructions() - before) / 2;
-        double move_rate = double(moves) * move_size / spent;
+        // Two instructions a pass: the move and the jump.
+        double move_rate = best_rate(window, [&] {
+            uint64_t before = m.siop().engine().instructions();
+            m.advance(slice);
+            return double((m.siop().engine().instructions() - before) / 2) * move_size;
+        });
         if (std::memcmp(ram + from, ram + to, move_size) != 0) {
             std::fprintf(stderr, "the memory move did not copy\n");
             return 1;
         }
-
         // memcpy between the same addresses of a buffer laid out like the PC's RAM, so
         // that both copies meet the same alignment and caches.
         std::vector<uint8_t> pc(Machine::ram_end, 1);
-        t = Clock::now();
-        uint64_t copies = 0;
-        while ((spent = seconds_since(t)) < seconds) {
+        double memcpy_rate = best_rate(window, [&] {
             for (int k = 0; k < 64; ++k) {
                 std::memcpy(pc.data() + to, pc.data() + from, move_size);
                 asm volatile("" : : "r"(pc.data()) : "memory");
-                ++copies;
             }
-        }
-        double memcpy_rate = double(copies) * move_size / spent;
+            return 64.0 * move_size;
+        });
         std::printf("memory move: %.2f GB/s, memcpy %.2f GB/s, ratio %.2f\n", move_rate / 1e9, memcpy_rate / 1e9,
                     move_rate / memcpy_rate);
     }

@@ -60,6 +60,47 @@ struct PlainTable {
 };
 constexpr PlainTable plain_table;
 
+// The register-move operators: 000 data, 001 shift left, 010 or, 011 exclusive or,
+// 100 and, 101 shift right, 110 add, 111 add with carry.
+inline uint8_t alu(uint8_t op, uint8_t source, uint8_t data, bool& carry) {
+    unsigned result;
+    switch (op) {
+    case 0: return data;
+    case 1: carry = source & 0x80; return uint8_t(source << 1);
+    case 2: return source | data;
+    case 3: return source ^ data;
+    case 4: return source & data;
+    case 5: carry = source & 1; return uint8_t(source >> 1);
+    case 6: result = unsigned(source) + data; break;
+    default: result = unsigned(source) + data + (carry ? 1 : 0); break;
+    }
+    carry = result > 0xFF;
+    return uint8_t(result);
+}
+
+// The condition of JUMP, CALL, RETURN and INT against SFBR and the phase the bus
+// shows: true when the transfer happens.
+template <typename PhaseOf>
+inline bool condition_holds(uint32_t w1, uint8_t sfbr, PhaseOf phase_of) {
+    bool condition = true;
+    if (w1 & bit(17)) condition = phase_of() == phase_field(w1);
+    if (w1 & bit(18)) {
+        uint8_t mask = uint8_t(w1 >> 8), data = uint8_t(w1);
+        condition = condition && ((sfbr ^ data) & ~mask) == 0;
+    }
+    return condition == bool(w1 & bit(19));
+}
+
+// Where a taken JUMP, CALL or RETURN goes; CALL keeps its return address in TEMP.
+inline uint32_t transfer_to(uint32_t w1, uint32_t w2, uint32_t next, uint8_t* regs) {
+    uint32_t target = w1 & bit(23) ? next + uint32_t(signed24(w2)) : w2;
+    switch (opcode_field(w1)) {
+    case 1: store_le32(regs + TEMP, next); return target;
+    case 2: return load_le32(regs + TEMP);
+    default: return target;
+    }
+}
+
 std::string hex32(uint32_t v) {
     char b[16];
     std::snprintf(b, sizeof b, "0x%08x", v);
@@ -73,7 +114,10 @@ ScriptEngine::ScriptEngine(Siop& chip, BusMasterMemory& memory, ScsiBus& scsi)
 
 void ScriptEngine::reset() {
     if (trace_ != nullptr) trace_bytes_flush();
-    if (scsi_.selecting()) scsi_.end_selection();
+    if (scsi_.selecting()) {  // a selection nobody answered is given up, ATN with it
+        scsi_.end_selection();
+        scsi_.set_attention(false);
+    }
     credit_ = 0;
     waited_ = 0;
     step_ = Step::fetch;
@@ -87,50 +131,96 @@ void ScriptEngine::wait_for_bus(uint32_t units) {
     wait_rest_of_slice();
 }
 
-// The hot path: fetch, decode and execute in one loop, with the common instructions
-// (register moves, jumps) done in place. Anything that waits or moves data keeps its
-// state in the engine and is resumed by `step`.
 void ScriptEngine::run(uint32_t units) {
     credit_ += units;
-    uint8_t* regs = chip_.regs_.data();
+    if (step_ == Step::fetch) waited_ = 0;  // a wait for the bus, if any, is over
     while (credit_ > 0 && chip_.running_) {
         if (step_ != Step::fetch) {
             step();
             continue;
         }
-        waited_ = 0;
-        uint32_t dsp = load_le32(regs + DSP);
-        uint32_t w1, w2;
-        if (const uint8_t* p = memory_.ram_span(dsp, 8)) {
-            w1 = load_le32(p);
-            w2 = load_le32(p + 4);
-        } else {
-            w1 = memory_.read32(dsp);
-            w2 = memory_.read32(dsp + 4);
+        if (trace_ == nullptr && !(chip_.regs_[DCNTL] & dcntl_single_step)) {
+            run_plain();
+            if (credit_ <= 0) break;
         }
-        store_le32(regs + DBC, w1);  // DCMD is its top byte
-        store_le32(regs + DSPS, w2);
-        store_le32(regs + DSP, dsp + 8);
-        credit_ -= units_per_instruction;
-        ++instructions_;
-        bool memory_move = (w1 >> 24) == 0xC0;
-        if (trace_ != nullptr) [[unlikely]]
-            trace_instruction(dsp, w1, w2, memory_move ? memory_.read32(dsp + 8) : 0, memory_move);
-
-        switch (w1 >> 30) {
-        case 0: execute_block_move(w1, w2); break;
-        case 1:
-            if (opcode_field(w1) >= 5) execute_register_move(w1);
-            else execute_io(w1, w2);
-            break;
-        case 2: execute_transfer(w1, w2); break;
-        default:
-            if (memory_move) execute_memory_move(dsp, w1, w2);
-            else finish(dstat_bit::illegal_instruction);
-            break;
-        }
+        execute_next();
     }
     if (!chip_.running_) credit_ = 0;
+}
+
+// The hot path, for a chip that neither traces nor steps: register moves on plain
+// registers and jumps, calls and returns that need not wait, fetched from RAM, in a
+// loop on local counters. It returns, leaving DSP at it, on the first instruction it
+// does not do itself; `execute_next` does that one.
+void ScriptEngine::run_plain() {
+    uint8_t* regs = chip_.regs_.data();
+    int64_t credit = credit_;
+    uint64_t count = 0;
+    while (credit > 0) {
+        uint32_t dsp = load_le32(regs + DSP);
+        const uint8_t* p = memory_.ram_span(dsp, 8);
+        if (p == nullptr) break;
+        uint32_t w1 = load_le32(p), w2 = load_le32(p + 4);
+        uint32_t next = dsp + 8;
+        unsigned kind = w1 >> 27;  // class and opcode
+        if (kind >= 0x0D && kind <= 0x0F) {  // register moves
+            uint8_t offset = uint8_t(w1 >> 16 & 0x3F);
+            if (!plain_table.plain[offset]) break;
+            uint8_t source = kind == 0x0D ? regs[SFBR] : regs[offset];
+            regs[kind == 0x0E ? SFBR : offset] = alu(phase_field(w1), source, uint8_t(w1 >> 8), carry_);
+        } else if (kind >= 0x10 && kind <= 0x12) {  // JUMP, CALL, RETURN
+            if (w1 & bit(16)) break;  // waits for a valid phase
+            if (condition_holds(w1, regs[SFBR], [this] { return uint8_t(scsi_.phase()); }))
+                next = transfer_to(w1, w2, next, regs);
+        } else {
+            break;
+        }
+        store_le32(regs + DBC, w1);
+        store_le32(regs + DSPS, w2);
+        store_le32(regs + DSP, next);
+        --credit;
+        ++count;
+    }
+    credit_ = credit;
+    instructions_ += count;
+}
+
+// Any one instruction, fetched wherever DSP points; what waits or moves data keeps its
+// state in the engine and is resumed by `step`.
+void ScriptEngine::execute_next() {
+    uint8_t* regs = chip_.regs_.data();
+    waited_ = 0;
+    uint32_t dsp = load_le32(regs + DSP);
+    uint32_t w1 = memory_.read32(dsp), w2 = memory_.read32(dsp + 4);
+    store_le32(regs + DBC, w1);  // DCMD is its top byte
+    store_le32(regs + DSPS, w2);
+    store_le32(regs + DSP, dsp + 8);
+    credit_ -= units_per_instruction;
+    ++instructions_;
+    if (trace_ != nullptr) {
+        bool three = (w1 >> 24) == 0xC0;
+        trace_instruction(dsp, w1, w2, three ? memory_.read32(dsp + 8) : 0, three);
+    }
+    switch (w1 >> 30) {
+    case 0: execute_block_move(w1, w2); break;
+    case 1:
+        if (opcode_field(w1) >= 5) execute_register_move(w1);
+        else execute_io(w1, w2);
+        break;
+    case 2:
+        if (opcode_field(w1) > 3) {
+            finish(dstat_bit::illegal_instruction);
+        } else {
+            w1_ = w1;
+            w2_ = w2;
+            finish_transfer();
+        }
+        break;
+    default:
+        if ((w1 >> 24) == 0xC0) execute_memory_move(dsp, w1, w2);
+        else finish(dstat_bit::illegal_instruction);
+        break;
+    }
 }
 
 // One step of the instruction in progress.
@@ -371,9 +461,7 @@ void ScriptEngine::continue_select_timeout() {
         return;
     }
     credit_ -= int64_t(left);
-    scsi_.end_selection();
-    scsi_.set_attention(false);
-    stop_scsi(sstat0_bit::selection_timeout);
+    stop_scsi(sstat0_bit::selection_timeout);  // the stop gives the selection up
 }
 
 void ScriptEngine::continue_wait_disconnect() {
@@ -418,68 +506,39 @@ void ScriptEngine::execute_set_clear(uint32_t w1, bool set) {
 void ScriptEngine::execute_register_move(uint32_t w1) {
     uint8_t form = opcode_field(w1);  // 5: reg := SFBR op data, 6: SFBR := reg op data, 7: reg := reg op data
     uint8_t offset = uint8_t(w1 >> 16 & 0x3F);
-    uint8_t data = uint8_t(w1 >> 8);
     uint8_t source = form == 5 ? chip_.regs_[SFBR] : read_register(offset);
-    unsigned result;
-    switch (phase_field(w1)) {  // the operator
-    case 0: result = data; break;
-    case 1: result = unsigned(source) << 1; carry_ = source & 0x80; break;
-    case 2: result = source | data; break;
-    case 3: result = source ^ data; break;
-    case 4: result = source & data; break;
-    case 5: result = source >> 1; carry_ = source & 1; break;
-    case 6: result = unsigned(source) + data; carry_ = result > 0xFF; break;
-    default: result = unsigned(source) + data + (carry_ ? 1 : 0); carry_ = result > 0xFF; break;
-    }
+    uint8_t result = alu(phase_field(w1), source, uint8_t(w1 >> 8), carry_);
     uint8_t destination = form == 6 ? SFBR : offset;
-    write_register(destination, uint8_t(result));
-    if (trace_ != nullptr) [[unlikely]] {
+    write_register(destination, result);
+    if (trace_ != nullptr) {
         char b[48];
-        std::snprintf(b, sizeof b, "%s = 0x%02x", register_name(destination).c_str(), unsigned(uint8_t(result)));
+        std::snprintf(b, sizeof b, "%s = 0x%02x", register_name(destination).c_str(), unsigned(result));
         trace_event(b);
     }
-    if (chip_.regs_[DCNTL] & dcntl_single_step) [[unlikely]] finish();
+    finish();
 }
 
 // ---- JUMP, CALL, RETURN, INT ----
 
-void ScriptEngine::execute_transfer(uint32_t w1, uint32_t w2) {
-    if (opcode_field(w1) > 3) return finish(dstat_bit::illegal_instruction);
-    w1_ = w1;
-    w2_ = w2;
-    step_ = Step::wait_phase;
-    finish_transfer();
-}
-
+// The condition is tested once the target asks for a byte, when the instruction wants
+// a valid phase; until then it waits as Step::wait_phase.
 void ScriptEngine::finish_transfer() {
     const uint32_t w1 = w1_;
-    if ((w1 & bit(16)) && !chip_.target_mode() && !wait_for_request()) return;
-    bool condition = true;
-    if (w1 & bit(17)) condition = uint8_t(scsi_.phase()) == phase_field(w1);
-    if (w1 & bit(18)) {
-        uint8_t mask = uint8_t(w1 >> 8), data = uint8_t(w1);
-        condition = condition && ((chip_.regs_[SFBR] ^ data) & ~mask) == 0;
+    if ((w1 & bit(16)) && !chip_.target_mode() && !scsi_.requesting()) {
+        step_ = Step::wait_phase;
+        wait_for_request();
+        return;
     }
     step_ = Step::fetch;
     uint8_t* regs = chip_.regs_.data();
-    if (condition != bool(w1 & bit(19))) {
-        if (trace_ != nullptr) [[unlikely]] trace_event("not taken");
-        if (regs[DCNTL] & dcntl_single_step) [[unlikely]] finish();
-        return;
+    if (!condition_holds(w1, regs[SFBR], [this] { return uint8_t(scsi_.phase()); })) {
+        if (trace_ != nullptr) trace_event("not taken");
+        return finish();
     }
-    uint32_t dsp = load_le32(regs + DSP);
-    uint32_t target = w1 & bit(23) ? dsp + uint32_t(signed24(w2_)) : w2_;
-    switch (opcode_field(w1)) {
-    case 0: store_le32(regs + DSP, target); break;
-    case 1:
-        store_le32(regs + TEMP, dsp);
-        store_le32(regs + DSP, target);
-        break;
-    case 2: store_le32(regs + DSP, load_le32(regs + TEMP)); break;
-    default: return finish(dstat_bit::interrupt_instruction);
-    }
-    if (trace_ != nullptr) [[unlikely]] trace_event("to " + hex32(load_le32(regs + DSP)));
-    if (regs[DCNTL] & dcntl_single_step) [[unlikely]] finish();
+    if (opcode_field(w1) == 3) return finish(dstat_bit::interrupt_instruction);
+    store_le32(regs + DSP, transfer_to(w1, w2_, load_le32(regs + DSP), regs));
+    if (trace_ != nullptr) trace_event("to " + hex32(load_le32(regs + DSP)));
+    finish();
 }
 
 // ---- memory move ----
@@ -518,6 +577,10 @@ void ScriptEngine::continue_memory_move() {
         chip_.set_reg32(DBC, (w1_ & 0xFF000000) | remaining_);
         chip_.set_reg32(DNAD, destination_);
     }
+    if (trace_ != nullptr) {
+        uint32_t count = count_field(w1_);
+        trace_event("copied " + std::to_string(count) + (count == 1 ? " byte" : " bytes"));
+    }
     finish();
 }
 
@@ -531,6 +594,12 @@ void ScriptEngine::trace_instruction(uint32_t dsp, uint32_t w1, uint32_t w2, uin
 }
 
 void ScriptEngine::trace_event(const std::string& text) { trace_->line("          " + text); }
+
+void ScriptEngine::note(const char* text) {
+    if (trace_ == nullptr) return;
+    trace_bytes_flush();
+    trace_event(text);
+}
 
 void ScriptEngine::trace_bus() {
     bool connected = scsi_.connected();

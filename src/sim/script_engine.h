@@ -9,10 +9,13 @@
 //   - every byte moved on the SCSI bus                 1 unit
 //   - a memory move                                    1 unit per 4 bytes
 //   - a selection nobody answers times out after 250 000 units (250 ms)
-//   - the watchdog: DWT x 1000 units (DWT milliseconds) of waiting
+//   - the watchdog: DWT x 1000 units (DWT milliseconds) of waiting (a selection that
+//     nobody answers ends in its own timeout instead)
 // An instruction is begun only while budget is left; one that needs more than is left
 // (a memory move, a block move) goes on in the next slice. Time spent waiting (for the
-// PC's bus, a REQ, a disconnect, a reselection, a free SCSI bus) uses up the slice.
+// PC's bus, a REQ, a disconnect, a reselection, a free SCSI bus) uses up the slice. A
+// slice is at most `max_slice_units` (about a simulated second); time handed beyond
+// that in one call is not the chip's, so no single call runs long.
 //
 // The engine runs only inside `Siop::advance` and reaches nothing but the chip, its
 // `BusMasterMemory` and its `ScsiBus`, none of which hands out time: it cannot be
@@ -42,6 +45,14 @@
 //   - A memory move copies in ascending address order, so overlapping ranges behave
 //     as a byte-by-byte copy; DBC counts down and DNAD follows the destination. A
 //     count of 0 moves nothing.
+//   - Registers the chip fills on its way: SFBR the first byte of every move in, SIDL
+//     each byte received, SODL each byte sent, SDID the ID mask a SELECT used; DBC and
+//     DNAD the count and address of the move in progress (a table entry's, for the
+//     table-indirect form); DSPS the second word of every instruction.
+//   - Any stop, start, software reset or SCSI RST drops the instruction in progress:
+//     the next start fetches at DSP, which already points past it.
+//   - The simulated bus has no parity and no protocol faults: SSTAT0's parity error and
+//     gross error are never raised.
 //   - Single step: the step cause joins any DMA cause the instruction raised itself
 //     (0x8C for an interrupt instruction, 0x89 for an illegal one); an instruction cut
 //     short by a SCSI cause, the watchdog or an abort reports that cause alone.
@@ -63,6 +74,7 @@ public:
     static constexpr uint32_t memory_move_bytes_per_unit = 4;
     static constexpr uint32_t selection_timeout_units = 250'000;
     static constexpr uint32_t watchdog_units_per_count = 1'000;
+    static constexpr uint32_t max_slice_units = 1u << 20;
 
     ScriptEngine(Siop& chip, BusMasterMemory& memory, ScsiBus& scsi);
     ScriptEngine(const ScriptEngine&) = delete;
@@ -78,6 +90,8 @@ public:
     void wait_for_bus(uint32_t units);
 
     void set_trace(ScriptTrace* trace) { trace_ = trace; }
+    // An event the engine did not cause itself (an abort, a reset), for the trace.
+    void note(const char* text);
     uint64_t instructions() const { return instructions_; }  // fetched since construction
 
 private:
@@ -93,6 +107,8 @@ private:
         wait_forever,     // target mode: an initiator that never comes
     };
 
+    void run_plain();
+    void execute_next();
     void step();
     void execute_block_move(uint32_t w1, uint32_t w2);
     void continue_block_move();
@@ -104,7 +120,6 @@ private:
     void continue_wait_reselect();
     void execute_set_clear(uint32_t w1, bool set);
     void execute_register_move(uint32_t w1);
-    void execute_transfer(uint32_t w1, uint32_t w2);
     void finish_transfer();
     void execute_memory_move(uint32_t dsp, uint32_t w1, uint32_t w2);
     void continue_memory_move();

@@ -1,5 +1,7 @@
 #include "sim/siop.h"
 
+#include <algorithm>
+
 namespace zintu::sim {
 
 namespace {
@@ -107,6 +109,7 @@ void Siop::write(uint8_t offset, uint8_t value) {
 void Siop::advance(uint32_t units) {
     if (!running_ || held_in_reset_ || advancing_) return;
     advancing_ = true;
+    units = std::min(units, ScriptEngine::max_slice_units);
     if (bus_granted()) engine_.run(units);
     else engine_.wait_for_bus(units);
     advancing_ = false;
@@ -200,6 +203,7 @@ void Siop::write_scntl1(uint8_t value) {
 // Every device lets go of the bus: nothing is connected, the lines are idle and what
 // was in flight on the SCSI side is gone, the instruction that was using it included.
 void Siop::reset_scsi_bus() {
+    engine_.note("SCSI RST");
     set_connected(false);
     scsi_fifo_.clear();
     input_latch_ = 0;
@@ -213,6 +217,7 @@ void Siop::reset_scsi_bus() {
 void Siop::write_istat(uint8_t value) {
     abort_requested_ = value & istat_bit::abort;
     sigp_ = value & istat_bit::sigp;
+    if (abort_requested_ && running_) engine_.note("stop: aborted");
     if (abort_requested_) halt(dstat_bit::aborted);
 }
 
@@ -220,6 +225,7 @@ void Siop::write_istat(uint8_t value) {
 // it reads back 0.
 void Siop::write_dcntl(uint8_t value) {
     if (value & dcntl_software_reset) {
+        if (!held_in_reset_) engine_.note("software reset");
         power_up();
         held_in_reset_ = true;
         regs_[DCNTL] = dcntl_software_reset;

@@ -12,7 +12,9 @@
 // bus through its DMA channel.
 //
 // The chip reaches PC memory only through `BusMasterMemory` and the SCSI lines only
-// through `ScsiBus`; SBCL, SBDL and ISTAT's connected bit show that bus as it is.
+// through `ScsiBus`; SBCL and SBDL show that bus as it is. The connected flag (SCNTL1
+// bit 4, ISTAT 0x08) is the chip's own view: set when it wins a selection, cleared by
+// WAIT DISCONNECT, an unexpected disconnect, SCSI RST or a write of SCNTL1.
 #include <array>
 #include <cstddef>
 #include <cstdint>

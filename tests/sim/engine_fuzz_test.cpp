@@ -27,6 +27,7 @@ TEST(EngineFuzz, RandomScriptsAlwaysStopOrStayAbortable) {
     std::mt19937 rng(20261222);
     int stopped = 0, aborted = 0;
     ScriptRig rig;  // one machine: what earlier runs left in memory is more random input
+    const std::vector<uint8_t> rom = rig.memory(0xF0000, 0x10000);
     for (int run = 0; run < runs; ++run) {
         // The chip and the bus as the reset file leaves them; causes read away.
         rig.set(DCNTL, 0x01);
@@ -62,6 +63,7 @@ TEST(EngineFuzz, RandomScriptsAlwaysStopOrStayAbortable) {
         EXPECT_EQ(rig.get(DSTAT) & 0x10, 0x10) << "run " << run;
         ++aborted;
     }
+    EXPECT_EQ(rig.memory(0xF0000, 0x10000), rom);  // writes to the ROM went nowhere
     EXPECT_GT(stopped, runs / 4);  // the mix reaches both ends
     EXPECT_GT(aborted, runs / 50);
 }

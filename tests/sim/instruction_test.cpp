@@ -24,22 +24,29 @@ struct RegisterMoveCase {
 
 class RegisterMove : public ::testing::TestWithParam<RegisterMoveCase> {};
 
+// Free running and single-stepped (the engine's fast and general paths) alike.
 TEST_P(RegisterMove, ComputesIntoItsDestination) {
     const RegisterMoveCase& c = GetParam();
-    ScriptRig rig;
-    std::vector<uint32_t> script;
-    if (c.setup != 0) script.insert(script.end(), {c.setup, 0});
-    script.insert(script.end(), {c.w1, 0x12345678, int_word, 0x00000042});
-    rig.words(script_base, script);
-    rig.set(SFBR, c.sfbr);
-    rig.set(SRTCHB, c.reg);
-    rig.set(SRTCHB + 1, c.setup_reg);
-    rig.start(script_base);
-    rig.run(100);
-    EXPECT_EQ(rig.get(DSTAT), 0x84);
-    EXPECT_EQ(rig.get(SRTCHB), c.want_reg);
-    EXPECT_EQ(rig.get(SFBR), c.want_sfbr);
-    EXPECT_EQ(rig.get32(DSPS), 0x42u);
+    for (bool stepping : {false, true}) {
+        ScriptRig rig;
+        std::vector<uint32_t> script;
+        if (c.setup != 0) script.insert(script.end(), {c.setup, 0});
+        script.insert(script.end(), {c.w1, 0x12345678, int_word, 0x00000042});
+        rig.words(script_base, script);
+        rig.set(SFBR, c.sfbr);
+        rig.set(SRTCHB, c.reg);
+        rig.set(SRTCHB + 1, c.setup_reg);
+        if (stepping) {
+            EXPECT_EQ(rig.run_stepwise(script_base), 0x84);
+        } else {
+            rig.start(script_base);
+            rig.run(100);
+            EXPECT_EQ(rig.get(DSTAT), 0x84);
+        }
+        EXPECT_EQ(rig.get(SRTCHB), c.want_reg) << "stepping " << stepping;
+        EXPECT_EQ(rig.get(SFBR), c.want_sfbr) << "stepping " << stepping;
+        EXPECT_EQ(rig.get32(DSPS), 0x42u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RegisterMove, ::testing::Values(
@@ -110,20 +117,30 @@ constexpr uint32_t after_it = script_base + 8, target = script_base + 0x10, behi
 
 class Transfer : public ::testing::TestWithParam<TransferCase> {};
 
+// Free running and single-stepped (the engine's fast and general paths) alike.
 TEST_P(Transfer, GoesWhereItsConditionSays) {
     const TransferCase& c = GetParam();
-    ScriptRig rig;
-    rig.words(behind, {int_word, 0xC, c.w1, c.w2, int_word, 0xA, int_word, 0xB});
-    rig.set(SFBR, c.sfbr);
-    rig.set32(TEMP, c.temp);
-    rig.start(script_base);
-    rig.run(100);
-    EXPECT_EQ(rig.get(DSTAT), c.want_dstat);
-    EXPECT_EQ(rig.get32(DSPS), c.want_dsps);
-    EXPECT_EQ(rig.get32(TEMP), c.want_temp);
-    uint32_t stop_at = c.want_dsps == 0xA ? after_it : c.want_dsps == 0xB ? target : c.want_dsps == 0xC ? behind : script_base;
-    EXPECT_EQ(rig.get32(DSP), stop_at + 8);
-    EXPECT_EQ(rig.get(SFBR), c.sfbr);  // conditions only read it
+    for (bool stepping : {false, true}) {
+        ScriptRig rig;
+        rig.words(behind, {int_word, 0xC, c.w1, c.w2, int_word, 0xA, int_word, 0xB});
+        rig.set(SFBR, c.sfbr);
+        rig.set32(TEMP, c.temp);
+        if (stepping) {
+            EXPECT_EQ(rig.run_stepwise(script_base), c.want_dstat);
+        } else {
+            rig.start(script_base);
+            rig.run(100);
+            EXPECT_EQ(rig.get(DSTAT), c.want_dstat);
+        }
+        EXPECT_EQ(rig.get32(DSPS), c.want_dsps) << "stepping " << stepping;
+        EXPECT_EQ(rig.get32(TEMP), c.want_temp) << "stepping " << stepping;
+        uint32_t stop_at = c.want_dsps == 0xA   ? after_it
+                           : c.want_dsps == 0xB ? target
+                           : c.want_dsps == 0xC ? behind
+                                                : script_base;
+        EXPECT_EQ(rig.get32(DSP), stop_at + 8) << "stepping " << stepping;
+        EXPECT_EQ(rig.get(SFBR), c.sfbr);  // conditions only read it
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Transfer, ::testing::Values(

@@ -91,6 +91,17 @@ bool ScriptRig::run_to_stop(uint64_t limit, uint32_t slice) {
     return !running();
 }
 
+uint8_t ScriptRig::run_stepwise(uint32_t address, int limit) {
+    for (int k = 0; k < limit; ++k) {
+        start(address, true);
+        run(1000);
+        uint8_t dstat = get(DSTAT);
+        if (dstat != 0x88) return uint8_t(dstat & ~0x08);
+        address = get32(DSP);
+    }
+    return 0;
+}
+
 void ScriptRig::abort() {
     set(ISTAT, 0x80);
     set(ISTAT, 0x00);

@@ -49,6 +49,9 @@ public:
     void run(uint64_t units = 2'000'000, uint32_t slice = 0);
     // Runs until the chip stops, at most `limit` units; true when it stopped.
     bool run_to_stop(uint64_t limit = 10'000'000, uint32_t slice = 100'000);
+    // Single-steps from `address` until a stop is more than a plain step, at most
+    // `limit` steps; gives that stop's DSTAT without the step bit (0 when none came).
+    uint8_t run_stepwise(uint32_t address, int limit = 100);
     // Writes ISTAT 0x80 then 0x00, as the debugger aborts.
     void abort();
 

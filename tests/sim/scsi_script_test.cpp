@@ -61,6 +61,25 @@ TEST_P(Inquiry, SelectIdentifyInquiryStatusMessageDisconnect) {
     EXPECT_EQ(rig.get(SFBR), 0x00);  // the first byte of the last move in: COMMAND COMPLETE
 }
 
+TEST(InquiryTime, TakesItsUnitsWhateverTheSlices) {
+    for (uint32_t slice : {1u, 7u, 1000u}) {
+        ScriptRig rig;
+        rig.bytes(identify_at, {0x80});
+        rig.bytes(cdb_at, {0x12, 0, 0, 0, 36, 0});
+        rig.words(script_base, command_script(6, data_in, 36));
+        rig.start(script_base);
+        uint64_t spent = 0;
+        while (rig.running() && spent < 10'000) {
+            rig.machine.advance(slice);
+            spent += slice;
+        }
+        // Ten instructions and 45 bytes on the bus, one unit each.
+        EXPECT_EQ((spent + slice - 1) / slice, (55 + slice - 1) / slice) << "slice " << slice;
+        expect_clean_end(rig);
+        EXPECT_EQ(rig.memory(buffer_at + 4, 1)[0], 31) << "slice " << slice;
+    }
+}
+
 TEST_P(Inquiry, StepByStepTheBusShowsEachPhase) {
     ScriptRig rig(GetParam());
     rig.bytes(identify_at, {0x80});
@@ -118,6 +137,46 @@ TEST(ScsiForms, TableIndirectSelectAndMovesAsTheExampleUsesThem) {
     EXPECT_EQ(rig.memory(buffer_at + 0x40, 1)[0], 0x00);  // GOOD, through the pointer
 }
 
+TEST(ScsiForms, SelectWithoutAtnGoesStraightToCommand) {
+    ScriptRig rig;
+    rig.bytes(cdb_at, {0x12, 0, 0, 0, 36, 0});
+    rig.words(script_base, {select(0x01), 0,
+                            jump_if_not_phase(command), script_base + 0x60,  // no wait: the phase as it is
+                            move_when(command, 6), cdb_at,
+                            move_when(data_in, 36), buffer_at,
+                            move_when(status, 1), status_at,
+                            move_when(msg_in, 1), message_at,
+                            clear_ack, 0, wait_disconnect, 0, int_always, 1});
+    rig.words(script_base + 0x60, {int_always, 6});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    expect_clean_end(rig);
+    EXPECT_EQ(rig.memory(buffer_at, 1)[0], 0x00);
+}
+
+TEST(ScsiForms, ASynchronousTransferRequestIsAnsweredBeforeTheCommand) {
+    ScriptRig rig;
+    // IDENTIFY and a synchronous transfer request in one MESSAGE OUT move: ATN stays up
+    // until its last byte.
+    rig.bytes(identify_at, {0x80, 0x01, 0x03, 0x01, 25, 8});
+    rig.bytes(cdb_at, {0x00, 0, 0, 0, 0, 0});  // TEST UNIT READY
+    rig.words(script_base, {select_atn(0x01), 0,
+                            move_when(msg_out, 6), identify_at,
+                            move_when(msg_in, 5), buffer_at,  // the answer; ACK held on its last byte
+                            clear_ack, 0,
+                            move_when(command, 6), cdb_at,
+                            move_when(status, 1), status_at,
+                            move_when(msg_in, 1), message_at,
+                            clear_ack, 0, wait_disconnect, 0, int_always, 1});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    expect_clean_end(rig);
+    std::vector<uint8_t> answer = rig.memory(buffer_at, 5);
+    EXPECT_EQ(answer[0], 0x01);  // extended
+    EXPECT_EQ(answer[2], 0x01);  // synchronous data transfer
+    EXPECT_EQ(answer[4], 0x00);  // offset 0: asynchronous
+}
+
 TEST(ScsiForms, PhaseMismatchLeavesWhatWasNotMoved) {
     ScriptRig rig;
     rig.bytes(identify_at, {0x80});
@@ -168,6 +227,30 @@ TEST(ScsiForms, AMoveAfterTheTargetLeftIsAnUnexpectedDisconnect) {
     EXPECT_EQ(rig.get(SSTAT0), 0x04);
     EXPECT_EQ(rig.get(ISTAT) & 0x08, 0);
     EXPECT_EQ(rig.get32(DBC) & 0xFFFFFF, 1u);
+}
+
+TEST(ScsiForms, AWaitForAValidPhaseWaitsForTheTargetOrStopsWhenItLeft) {
+    {  // nothing on the bus: it waits until aborted
+        ScriptRig rig;
+        rig.words(script_base, {jump_when_phase(data_in), script_base, int_always, 1});
+        rig.start(script_base);
+        rig.run(500'000);
+        EXPECT_TRUE(rig.running());
+        rig.abort();
+        EXPECT_EQ(rig.get(DSTAT), 0x90);
+    }
+    // The target left after CLEAR ACK and the script did not wait for it: stop.
+    ScriptRig rig;
+    rig.bytes(identify_at, {0x80});
+    rig.bytes(cdb_at, {0x00, 0, 0, 0, 0, 0});
+    rig.words(script_base, {select_atn(0x01), 0, move_when(msg_out, 1), identify_at, move_when(command, 6), cdb_at,
+                            move_when(status, 1), status_at, move_when(msg_in, 1), message_at, clear_ack, 0,
+                            jump_when_phase(msg_in), script_base, int_always, 1});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    EXPECT_EQ(rig.get(SSTAT0), 0x04);
+    EXPECT_EQ(rig.get(DSTAT), 0x80);
+    EXPECT_EQ(rig.get32(DSP), script_base + 0x38);
 }
 
 TEST(ScsiForms, AMoveWithNothingOnTheBusWaitsUntilAborted) {

@@ -166,6 +166,28 @@ TEST(BusGrant, NoFetchUntilTheChannelIsCascadedAndUnmasked) {
     rig.run(10);
     EXPECT_EQ(rig.get(DSTAT), 0x84);
 
+    // An abort ends the wait for the bus.
+    rig.deny_bus();
+    rig.start(script_base);
+    rig.run(1000);
+    rig.abort();
+    EXPECT_EQ(rig.get(DSTAT), 0x90);
+
+    // The watchdog counts each wait afresh: one for the bus, then one for a reselection.
+    {
+        ScriptRig again;
+        again.words(script_base, {wait_reselect, script_base + 0x40});
+        again.set(DWT, 2);
+        again.deny_bus();
+        again.start(script_base);
+        again.run(1500);
+        again.grant_bus();
+        again.run(1500);
+        EXPECT_TRUE(again.running());
+        again.run(600);
+        EXPECT_EQ(again.get(DSTAT), 0x82);
+    }
+
     // With the watchdog set, the wait for the bus ends in it.
     rig.deny_bus();
     rig.set(DWT, 2);
@@ -234,6 +256,18 @@ TEST(SelectionTimeout, AnEmptyIdTimesOutAfterItsTime) {
     EXPECT_EQ(rig.get(DSTAT), 0x80);
     EXPECT_EQ(rig.get(SBCL), 0x00);
     EXPECT_EQ(rig.get32(DSP), script_base + 8);
+}
+
+TEST(SelectionTimeout, AnAbortGivesTheSelectionUp) {
+    ScriptRig rig;
+    rig.words(script_base, {select_atn_id3, script_base + 0x40});
+    rig.start(script_base);
+    rig.run(1000);
+    EXPECT_EQ(rig.get(SBCL), 0x18);  // SEL and ATN
+    rig.abort();
+    EXPECT_EQ(rig.get(SBCL), 0x00);
+    EXPECT_EQ(rig.get(DSTAT), 0x90);
+    EXPECT_EQ(rig.get(SSTAT0), 0x00);
 }
 
 TEST(Time, ThinSlicesGiveTheSameRunAsOneLargeSlice) {

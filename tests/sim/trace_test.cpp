@@ -57,6 +57,28 @@ TEST(Trace, TellsEachInstructionThePhasesAndTheBytes) {
               "          stop: DSTAT 0x84\n");
 }
 
+TEST(Trace, NotesCopiesAndWhatTheProgramDidToTheChip) {
+    TempFolder folder;
+    sim::MachineSettings settings;
+    settings.trace_file = folder / "chip.trace";
+    ScriptRig rig(Path::memory, settings);
+    rig.words(script_base, {memory_move(36), data_base, data_base + 0x100, wait_reselect, 0});
+    rig.start(script_base);
+    rig.run(1000);
+    rig.abort();
+    rig.set(SCNTL1, 0x08);
+    rig.set(SCNTL1, 0x00);
+    rig.set(DCNTL, 0x01);
+    rig.set(DCNTL, 0x00);
+    EXPECT_EQ(file_text(settings.trace_file),
+              "00020000  c0000024 00021000 00021100  MOVE MEMORY 36 from 0x00021000 to 0x00021100\n"
+              "          copied 36 bytes\n"
+              "0002000c  50000000 00000000  WAIT RESELECT 0x00000000\n"
+              "          stop: aborted\n"
+              "          SCSI RST\n"
+              "          software reset\n");
+}
+
 TEST(Trace, AppendsToWhatTheFileHeld) {
     TempFolder folder;
     std::string path = folder / "chip.trace";
