@@ -5,10 +5,10 @@
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/register_window.h"
-#include "debug/run_control.h"
 #include "debug/breakpoints.h"
 #include "debug/bus_phase.h"
 #include "debug/listing_search.h"
+#include "debug/run_control.h"
 #include "debug/stop_analysis.h"
 #include "listing/loaded_listing.h"
 #include "memory/memory_window.h"
@@ -159,8 +159,9 @@ void print_iteration(WindowHandle w) {
 }
 
 // Every iteration after the first restarts from the address D loaded, so a loop run
-// needs one in this opening of the window: without it the restart address would be
-// wherever DSP happens to stand, possibly outside the script.
+// needs one in this opening of the window (and since the last chip reset): without it
+// the restart address would be wherever DSP happens to stand, possibly outside the
+// script.
 void loop_run(const Session& s) {
     if (!s.dsp_loaded) {
         message_box("ERROR:\nNo DSP load yet: put the cursor on the line\nto loop from and press D first.",
@@ -185,10 +186,12 @@ void loop_run(const Session& s) {
     if (w != nullptr) wn_close(w);
 }
 
-void confirm_chip_reset() {
+// The reset file puts DSP elsewhere, so a loop run needs a new D afterwards.
+void confirm_chip_reset(Session& s) {
     uint8_t key = message_box("If your Sure you want to Reset the Chip\n Press 'C' again", error_attr(), 0);
     if (key != command::chip_reset) return;
     cw.exec_line = 0;
+    s.dsp_loaded = false;
     chip_reset();
 }
 
@@ -207,7 +210,7 @@ bool perform(Session& s, uint8_t c) {
     case command::go_regs: register_window(); break;
     case command::keyed_run: keyed_run(); break;
     case command::loop_run: loop_run(s); break;
-    case command::chip_reset: confirm_chip_reset(); break;
+    case command::chip_reset: confirm_chip_reset(s); break;
     case command::breakpoint:
         if (cursor_line_has_code()) toggle_breakpoint(cw.cursor_line);
         break;
@@ -228,6 +231,8 @@ bool perform(Session& s, uint8_t c) {
 
 void key_loop(Session& s) {
     if (cw.top_line > cw.cursor_line) cw.top_line = cw.cursor_line;
+    // A window first opened before any listing leaves 0 behind; line 0 is no line.
+    if (cw.top_line == 0) cw.top_line = 1;
     for (;;) {
         draw_listing(s);
         if (s.phase_window != nullptr) show_bus_phase(s.phase_window);

@@ -4,8 +4,8 @@
 
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
-#include "debug/code_window.h"
 #include "debug/breakpoints.h"
+#include "debug/code_window.h"
 #include "listing/loaded_listing.h"
 #include "screen/video.h"
 #include "shell/colors.h"
@@ -21,7 +21,7 @@ constexpr uint8_t istat_abort = 0x80;
 constexpr uint8_t dstat_cause_mask = 0x7F;  // bit 7, DMA FIFO empty, says nothing of the cause
 constexpr uint8_t dstat_single_step = 0x08;
 constexpr uint8_t dstat_interrupt_instruction = 0x04;
-constexpr uint32_t breakpoint_vector = 0xFFFFFFFF;
+constexpr uint32_t breakpoint_vector = stop_instruction[1];  // what the chip leaves in DSPS
 constexpr uint32_t stop_instruction_size = 8;
 constexpr uint32_t passes_between_polls = 10000;
 constexpr int max_analysis_passes = 4;

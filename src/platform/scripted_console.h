@@ -57,7 +57,7 @@ public:
     uint16_t take_key() override;
     int wait_input(int max_ms) override;
     void bell() override { ++bells; }
-    void pause_ms(int) override {}
+    void pause_ms(int ms) override { ms_paused += ms; }  // counted, never waited
     void sleep_second() override { ++seconds_slept; }
     int run_shell(const char* command) override;
     [[noreturn]] void terminate(int status) override;
@@ -67,6 +67,7 @@ public:
     int times_shown = 0;
     int bells = 0;
     int seconds_slept = 0;
+    long ms_paused = 0;
     std::vector<std::string> shell_commands;
     HardwareCursor last_cursor;
     std::function<int(const char*)> shell_hook;  // what "running" a shell does

@@ -194,6 +194,22 @@ TEST_F(CodeWindow, ChipResetNeedsASecondC) {
     EXPECT_EQ(cursor_line_shown(), 4);
 }
 
+TEST_F(CodeWindow, MOpensTheMemoryWindowOnTheLinesCodeOnlyOnCode) {
+    open_on(straight_moves(4));
+    key('m');  // a comment line: nothing opens, M is no key of a window
+    cursor_to(4).key('m');
+    check([&] {
+        char title[64];
+        std::snprintf(title, sizeof title, " CODE MEM Converted Address = %08x ", address_of(4));
+        EXPECT_TRUE(h.on_screen(title)) << h.screen_dump();
+        EXPECT_TRUE(h.on_screen("2000:000c >00 01 1c 78")) << h.screen_dump();  // the move, low byte first
+    });
+    keys({key::esc});
+    run();
+    EXPECT_FALSE(h.on_screen("CODE MEM"));
+    EXPECT_EQ(cursor_line_shown(), 4);
+}
+
 TEST_F(CodeWindow, GEntersTheRegisterWindowAndComesBack) {
     open_on(straight_moves(4));
     key('g').check([&] { EXPECT_TRUE(h.attr_span(16, 1, 6, 0x30)) << h.screen_dump(); });  // CTEST0 highlighted

@@ -267,5 +267,55 @@ TEST_F(RealChip, RunningIntoEndOfScriptsStopsThereAndTogglesNothing) {
     EXPECT_EQ(line_text(5), std::string("END OF SCRIPTS"));
 }
 
+// Bad starts: the chip runs where DSP stands, the analysis says where that is, and
+// nothing but the chip's own registers changes.
+TEST_F(RealChip, StepBeforeAnyDStopsOnTheEmptyMemoryAtDspZero) {
+    std::vector<uint8_t> image_before;
+    check([&] {
+        const uint8_t* image = h.machine().memory_block(0x20000, 0x10000);
+        image_before.assign(image, image + 0x10000);
+    });
+    key('s');
+    close_box("DMA Interrupt received");
+    close_box("The DSP is not pointing");
+    run();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].substr(0, 33), "DMA Interrupt received\nDSTAT=0x89");  // illegal, in a step
+    EXPECT_EQ(marker_line(), 0);
+    const uint8_t* image = h.machine().memory_block(0x20000, 0x10000);
+    EXPECT_TRUE(std::equal(image_before.begin(), image_before.end(), image));
+}
+
+TEST_F(RealChip, AJumpOutOfTheImageIsReportedAsNoKnownLocation) {
+    Listing l;
+    l.plain("; jumps away").data("00000000", "start:");
+    l.code("00000000", "80080000", "00001000", "JUMP 0x00001000");
+    write_listing(l.text());
+    cursor_to(3);
+    key('d');
+    key('r');
+    close_box("DMA Interrupt received");
+    close_box("The DSP is not pointing");
+    run();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].substr(0, 33), "DMA Interrupt received\nDSTAT=0x81");
+    EXPECT_EQ(marker_line(), 0);
+    EXPECT_EQ(cursor_line_shown(), 3);
+}
+
+TEST_F(RealChip, AListingWithoutCodeRunsIntoItsEndOfScripts) {
+    Listing l;
+    l.plain("; nothing but comments").plain("; and another");
+    write_listing(l.text());
+    cursor_to(3);
+    key('d');
+    key('r');
+    close_box("Software Breakpoint");
+    run();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(marker_line(), 3);  // END OF SCRIPTS
+    EXPECT_EQ(line_text(3), std::string("END OF SCRIPTS"));
+}
+
 } // namespace
 } // namespace zintu::test

@@ -153,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SlowRunPace, ::testing::Values(
     PaceCase{"Fifteen", 15, 0, 5}, PaceCase{"Forty", 40, 0, 5}, PaceCase{"Negative", -1, 0, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a terminal would wait: about 10 ms a step at SPEED 1 to 9, nothing at 0.
+TEST(SlowRunRealPause, IsAboutTenMillisecondsAStepBelowTen) {
+    for (int16_t speed : {0, 1, 9}) {
+        Harness h;
+        for (int step = 0; step < 100; ++step) pace_slow_run(speed);
+        long expected = speed == 0 ? 0 : 1000;
+        EXPECT_NEAR(h.console().ms_paused, expected, 2) << "SPEED " << speed;
+    }
+}
+
 TEST_F(SlowRun, SpeedFromTheResetFileSleepsPerStep) {
     add_to_reset_file("SPEED = 12;\n");
     chip.on_start([](sim::Siop& s) { StubChip::interrupt_with(s.reg32(sim::siop_offset::DSP) + 8, 0, dstat::illegal_instruction)(s); });
@@ -225,6 +235,15 @@ TEST_F(CodeWindowTest, LoopRunBeforeAnyDInThisOpeningRefuses) {
     run();
     EXPECT_EQ(chip.starts, 0);
     EXPECT_EQ(marker_line(), 3);  // exec_line survives the reopening
+}
+
+TEST_F(CodeWindowTest, LoopRunAfterAChipResetNeedsANewD) {
+    open_on(straight_moves(4));
+    cursor_to(3).key('d').key('c').key('c');
+    key('l').check([&] { EXPECT_EQ(box_text().substr(0, 22), "ERROR:\nNo DSP load yet"); });
+    key('x');
+    run();
+    EXPECT_EQ(chip.starts, 0);
 }
 
 } // namespace
