@@ -212,6 +212,12 @@ const FormCase form_cases[] = {
      }},
     {"set_and_clear_atn_and_ack", "start:\nSET ATN AND ACK\nCLEAR ATN AND ACK\nINT 1\n", "SET ATN AND ACK", "58000048 00000000",
      ends_on_int_1},
+    {"call_relative_and_return_if_not_phase", "start:\nCALL REL(sub)\nINT 1\nsub:\nRETURN, IF NOT CMD\n", "CALL REL(sub)",
+     "88880000 00000008", ends_on_int_1},
+    {"select_with_relative_alternative", "start:\nSELECT ATN 0, REL(start)\nINT 1\n", "SELECT ATN 0, REL(start)",
+     "45010000 FFFFFFF8", [](const Stop& s) { EXPECT_EQ(s.dstat & 0x7F, 0x04); }},
+    {"wait_reselect_relative", "start:\nWAIT RESELECT REL(signalled)\nINT 2\nsignalled:\nINT 1\n",
+     "WAIT RESELECT REL(signalled)", "54000000 00000008", ends_on_int_1},
     {"wait_reselect_on_sigp", "start:\nWAIT RESELECT signalled\nINT 2\nsignalled:\nINT 1\n", "WAIT RESELECT signalled",
      "50000000 00000010", ends_on_int_1},
 };
