@@ -63,7 +63,7 @@ struct LineResult {
 
 class Assembler {
 public:
-    explicit Assembler(std::string_view source) { split_lines(source); }
+    explicit Assembler(std::string_view source) : source_size_(source.size()) { split_lines(source); }
 
     Assembly run() {
         place_all();
@@ -78,6 +78,7 @@ public:
 
 private:
     void split_lines(std::string_view source) {
+        lines_.reserve(size_t(std::count(source.begin(), source.end(), '\n')) + 1);
         while (!source.empty()) {
             size_t end = source.find('\n');
             std::string_view line = source.substr(0, end);
@@ -97,6 +98,7 @@ private:
     void place_all() {
         results_.resize(lines_.size());
         instructions_.reserve(lines_.size());
+        symbols_.reserve(lines_.size() / 4);
         // Past the loader's line limit nothing more is looked at: one error says it.
         size_t lines = std::min(lines_.size(), size_t(max_source_lines + 1));
         for (size_t i = 0; i < lines; ++i) place_line(int(i) + 1);
@@ -277,7 +279,8 @@ private:
         if (e.name_at == nullptr) return e.offset;
         auto it = symbols_.find(e.name());
         if (it == symbols_.end()) {
-            error(n, e.column, quoted(e.name()) + " is not defined");
+            if (is_reserved_word(e.name())) error(n, e.column, quoted(e.name()) + " is a word of the language, not a name");
+            else error(n, e.column, quoted(e.name()) + " is not defined");
             return std::nullopt;
         }
         const Symbol& s = it->second;
@@ -409,7 +412,7 @@ private:
 
     std::string listing() const {
         std::string out;
-        out.reserve(lines_.size() * 64 + 128);
+        out.reserve(source_size_ + lines_.size() * (text_column_after(3) + 1) + 128);
         for (size_t i = 0; i < lines_.size(); ++i) {
             const LineResult& r = results_[i];
             append_listing_line(out, int(i) + 1, r.address, std::span<const uint32_t>(r.words, size_t(r.word_count)),
@@ -419,6 +422,7 @@ private:
         return out;
     }
 
+    size_t source_size_;
     std::vector<std::string_view> lines_;
     struct CodeLine {
         int line;

@@ -210,11 +210,7 @@ private:
         Token t = s_.peek();
         e.column = t.column;
         if (t.kind == Token::word) {
-            if (is_reserved_word(t.text)) {
-                s_.fail(t.column, "expected " + what + ", found the word " + quoted(t.text));
-                return e;
-            }
-            e.set_name(t.text);
+            e.set_name(t.text);  // a word of the language is found out when it is resolved
         } else if (t.kind == Token::number) {
             e.offset = t.value;
         } else {

@@ -52,6 +52,7 @@ const ErrorCase error_cases[] = {
     {"doubly_defined_data", "a = {1}\na = {2}\n", "2:1: 'a' is already defined on line 1"},
     {"label_and_data_alike", "a = {1}\na:\n", "2:1: 'a' is already defined on line 1"},
     {"reserved_word_as_label", "status:\n", "1:1: 'status' is a reserved word and cannot be a name"},
+    {"word_of_the_language_as_operand", "JUMP STATUS\n", "1:6: 'STATUS' is a word of the language, not a name"},
     {"data_as_jump_target", "a = {1}\nJUMP a\n", "2:6: 'a' is data: a target is a label or a number"},
     {"label_as_count", "x:\nMOVE x, x, WHEN CMD\n", "2:6: 'x' is a label: a value is a number or an ABSOLUTE value"},
     {"id_entry_for_move_from", "TABLE t\ns = ID{0, 1, 0, 0}\nMOVE FROM s, WHEN DATA_IN\n",
