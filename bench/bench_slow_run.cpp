@@ -1,7 +1,8 @@
 // What one step of the slow run costs on a real terminal: the program runs in a
 // pseudo-terminal on a listing of straight register moves with SPEED 0 (no pause), W
 // steps through all of them, and the bytes the terminal backend writes meanwhile are
-// counted, beside the bytes of a full repaint of the same screen.
+// counted, beside the bytes of a full repaint of the same screen. The figures are per
+// step over all the moves (xterm-256color, 80 x 25), the final message box included.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -171,7 +172,6 @@ int main() {
     double ms = ms_between(sent, last);
     std::printf("slow run step: %.0f bytes/step, %.2f ms/step; full repaint %zu bytes\n",
                 double(run_bytes) / moves, ms / moves, repaint);
-    std::printf("(%d steps at SPEED 0, xterm-256color 80 x 25, the final message box included)\n", moves);
     if (run_bytes == 0 || repaint == 0) {
         std::fprintf(stderr, "the program did not draw as expected\n");
         return 1;
