@@ -10,7 +10,7 @@ deps:
 
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_TESTS=OFF -DZINTU_BENCH=OFF >/dev/null
-	cmake --build build -j $(JOBS) --target zintu
+	cmake --build build -j $(JOBS) --target zintu zintu-asm zintu-run
 
 run: build
 	cd data && ../build/zintu -DEMO.LIS

@@ -1,0 +1,57 @@
+#include "asm/listing_format.h"
+
+
+namespace zintu::assembler {
+
+namespace {
+
+void append_hex(std::string& out, uint32_t value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    char text[8];
+    for (int i = 7; i >= 0; --i, value >>= 4) text[i] = digits[value & 0xF];
+    out.append(text, 8);
+}
+
+// The line number right-aligned in four columns, as "%4d" gives it.
+size_t append_line_number(std::string& out, int number) {
+    char text[12];
+    int at = int(sizeof text);
+    unsigned n = unsigned(number);
+    do text[--at] = char('0' + n % 10);
+    while ((n /= 10) != 0);
+    while (sizeof text - size_t(at) < 4) text[--at] = ' ';
+    out.append(text + at, sizeof text - size_t(at));
+    return sizeof text - size_t(at);
+}
+
+} // namespace
+
+void append_listing_line(std::string& out, int number, std::optional<uint32_t> address,
+                         std::span<const uint32_t> words, std::string_view text) {
+    size_t line_start = out.size();
+    append_line_number(out, number);
+    if (address) {
+        out += ' ';
+        append_hex(out, *address);
+        out += ' ';
+        for (uint32_t word : words) {
+            out += ' ';
+            append_hex(out, word);
+        }
+    }
+    if (!text.empty()) {
+        size_t column = size_t(text_column_after(int(words.size())));
+        if (out.size() - line_start < column) out.append(line_start + column - out.size(), ' ');
+        else out += ' ';
+        out += text;
+    }
+    out += '\n';
+}
+
+void append_listing_trailer(std::string& out, int errors, int warnings) {
+    out.append(79, '-');
+    out += '\n';
+    out += "Errors: " + std::to_string(errors) + "   Warnings: " + std::to_string(warnings) + "\n";
+}
+
+} // namespace zintu::assembler

@@ -1,0 +1,23 @@
+#pragma once
+// Listing lines in the compiler's columns: the line number right-aligned in columns
+// 0-3, the address field at 5, the instruction words at 15, 24 (and 33), the source
+// text at 33 (42 after a third word).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zintu::assembler {
+
+void append_listing_line(std::string& out, int number, std::optional<uint32_t> address,
+                         std::span<const uint32_t> words, std::string_view text);
+// The '-' line that ends the listing and the error and warning counts.
+void append_listing_trailer(std::string& out, int errors, int warnings);
+
+// The longest source text a listing line can carry: the listing's reader takes 255
+// characters with the newline.
+constexpr int longest_listing_line = 254;
+constexpr int text_column_after(int words) { return words == 3 ? 42 : 33; }
+
+} // namespace zintu::assembler

@@ -1,0 +1,233 @@
+#include "batch/batch_run.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "chip/chip_access.h"
+#include "chip/register_file.h"
+#include "chip/register_table.h"
+#include "chip/stop_texts.h"
+#include "debug/run_control.h"
+#include "listing/load_state.h"
+#include "listing/loaded_listing.h"
+#include "listing/loader.h"
+#include "platform/dos.h"
+#include "platform/far_memory.h"
+#include "platform/hardware.h"
+#include "screen/video.h"
+#include "screen/window.h"
+
+namespace zintu {
+
+namespace {
+
+constexpr uint8_t istat_dma_interrupt = 0x01;
+constexpr uint8_t istat_scsi_interrupt = 0x02;
+constexpr uint8_t istat_abort = 0x80;
+constexpr uint8_t dstat_cause_mask = 0x7F;
+constexpr uint8_t dstat_interrupt_instruction = 0x04;
+constexpr uint32_t breakpoint_vector = 0xFFFFFFFF;
+constexpr uint32_t stop_instruction_size = 8;
+constexpr uint32_t passes_between_polls = 10000;  // as the debugger's wait
+constexpr int max_analysis_passes = 4;
+constexpr const char* reset_file = "zt00.rst";
+
+// The load window of the name dialog, whose inside the load's messages are read from.
+constexpr int load_window_row = 2, load_window_col = 1, load_window_width = 76, load_window_height = 5;
+
+bool interrupt_pending() {
+    return (read_register(reg::ISTAT) & (istat_dma_interrupt | istat_scsi_interrupt)) != 0;
+}
+
+// The values of the last read of every register, as the register window would show them.
+std::array<uint32_t, register_count> register_values{};
+void remember_read(int index, uint32_t value) {
+    if (index >= 0 && index < register_count) register_values[size_t(index)] = value;
+}
+
+std::string trimmed(std::string_view s) {
+    size_t end = s.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+// What the load wrote into its window, line by line, without the blank ones.
+std::vector<std::string> load_window_lines() {
+    const uint8_t* cells = far_bytes(FarPtr{uint16_t(video_memory_address >> 4), 0}, screen_bytes);
+    std::vector<std::string> lines;
+    for (int r = 0; r < load_window_height; ++r) {
+        std::string row;
+        for (int c = 0; c < load_window_width; ++c)
+            row += char(cells[((load_window_row + 1 + r) * screen_cols + load_window_col + 1 + c) * 2]);
+        if (std::string t = trimmed(row); !t.empty() && t != "Loading File") lines.push_back(t);
+    }
+    return lines;
+}
+
+bool loads(const BatchOptions& options, std::FILE* err) {
+    if (open_for_reading(find_file_name(reset_file)) == nullptr)
+        std::fprintf(err, "zintu-run: warning: no %s in the current folder: the chip is not reset\n", reset_file);
+    WindowHandle window = wn_open(page_growing, load_window_row, load_window_col, load_window_width,
+                                  load_window_height, 0x71, 0x70);
+    ListingLoad load;
+    uint16_t loaded = load_listing(window, options.listing.c_str(), load);
+    bool not_a_listing = load.load_end == LoadEnd::unexpected_number && listing.line_count <= 2;
+    if (loaded == 0 || not_a_listing) {
+        std::fprintf(err, "zintu-run: %s cannot be loaded:\n", options.listing.c_str());
+        for (const std::string& line : load_window_lines()) std::fprintf(err, "  %s\n", line.c_str());
+    }
+    if (window != nullptr) wn_close(window);
+    return loaded != 0 && !not_a_listing;
+}
+
+// The line of a label: its text, past blanks and tabs, is the name and a ':'.
+uint16_t label_line(const std::string& name) {
+    for (uint16_t n = listing.start_line; n != 0 && n < listing.line_count; ++n) {
+        std::string_view text = line_text(n);
+        size_t at = text.find_first_not_of(" \t");
+        if (at != std::string_view::npos && text.substr(at, name.size()) == name && text.size() > at + name.size() &&
+            text[at + name.size()] == ':' && !line_code_address(n).is_null())
+            return n;
+    }
+    return 0;
+}
+
+enum class RunEnd { stopped, instruction_limit, time_limit };
+
+// Polls ISTAT as the debugger's wait does, handing the chip time between polls, but no
+// more than the instructions left: the chip runs at most the limit, never past it.
+RunEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions) {
+    const uint64_t first = instructions();
+    uint64_t units = 0;
+    while (!interrupt_pending()) {
+        uint64_t done = instructions() - first;
+        if (done >= options.max_instructions) return RunEnd::instruction_limit;
+        if (units >= options.max_units) return RunEnd::time_limit;
+        uint64_t step = std::min<uint64_t>({passes_between_polls, options.max_instructions - done, options.max_units - units});
+        spend_loop_passes(uint32_t(step));
+        units += step;
+    }
+    return RunEnd::stopped;
+}
+
+void print_bit_list(std::FILE* out, int index, uint8_t value) {
+    for (int b = 7; b >= 0; --b) {
+        std::fprintf(out, stop_text::bit_line, (value >> b) & 1, b, bit_descriptions[index][7 - b]);
+        std::fputc('\n', out);
+    }
+}
+
+struct Stop {
+    bool dma = false, scsi = false, breakpoint = false;
+    uint8_t dstat = 0, sstat0 = 0;
+    uint32_t dsps = 0;
+};
+
+// The analysis passes of the debugger's stop analysis: each pending interrupt reported
+// in its words; DSTAT's and SSTAT0's causes gathered over the passes.
+Stop analyse_stop(std::FILE* out) {
+    Stop stop;
+    for (int pass = 1; pass <= max_analysis_passes; ++pass) {
+        uint8_t istat = uint8_t(read_register(reg::ISTAT));
+        read_all_registers();
+        uint8_t dstat = register_table[reg::DSTAT].last_low_byte;
+        uint8_t sstat0 = register_table[reg::SSTAT0].last_low_byte;
+        if (istat & istat_dma_interrupt) {
+            stop.dma = true;
+            stop.dstat |= dstat;
+            stop.dsps = register_values[reg::DSPS];
+            bool breakpoint = (dstat & dstat_cause_mask) == dstat_interrupt_instruction && stop.dsps == breakpoint_vector;
+            stop.breakpoint = stop.breakpoint || breakpoint;
+            std::fprintf(out, "%s\n", breakpoint ? stop_text::breakpoint : stop_text::dma_interrupt);
+        }
+        if (istat & istat_scsi_interrupt) {
+            stop.scsi = true;
+            stop.sstat0 |= sstat0;
+            std::fprintf(out, "%s\n", stop_text::scsi_interrupt);
+        }
+        if (!interrupt_pending()) break;
+    }
+    if (!stop.dma) stop.dstat = register_table[reg::DSTAT].last_low_byte;
+    stop.dsps = register_values[reg::DSPS];
+    return stop;
+}
+
+void print_stop(std::FILE* out, const Stop& stop) {
+    std::fprintf(out, stop_text::dstat_value, stop.dstat);
+    std::fputc('\n', out);
+    print_bit_list(out, reg::DSTAT, stop.dstat);
+    std::fprintf(out, stop_text::sstat0_value, stop.sstat0);
+    std::fputc('\n', out);
+    print_bit_list(out, reg::SSTAT0, stop.sstat0);
+
+    // A stop on the interrupt instruction of END OF SCRIPTS (or of a breakpoint) leaves
+    // DSP past it; the debugger moves it back onto it.
+    if (stop.breakpoint) write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
+    uint32_t dsp = read_register(reg::DSP);
+    uint16_t line = line_of_address(dsp);
+    if (line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", dsp, line, line_text(line));
+    else std::fprintf(out, "DSP=0x%08x\n%s\n", dsp, stop_text::dsp_unknown);
+    std::fprintf(out, "DSPS=0x%08x\n", stop.dsps);
+}
+
+// Every register as a register file writes it, one "NAME = value;" a line.
+void print_registers(std::FILE* out) {
+    std::fprintf(out, "\n");
+    for (int k = 0; k < register_count; ++k) {
+        std::string name = trimmed(register_mnemonics[k]);
+        int digits = 2 * register_table[size_t(k)].width;
+        std::fprintf(out, "%-6s = 0x%0*x;\n", name.c_str(), digits, register_values[size_t(k)]);
+    }
+}
+
+int status_of(const BatchOptions& options, const Stop& stop) {
+    bool interrupt_instruction = stop.dma && !stop.scsi && (stop.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
+    if (!interrupt_instruction) return batch_status::other_stop;
+    if (options.expect_int && stop.dsps != *options.expect_int) return batch_status::other_stop;
+    return batch_status::success;
+}
+
+} // namespace
+
+int run_batch(const BatchOptions& options, const InstructionCounter& instructions, std::FILE* out, std::FILE* err) {
+    register_values.fill(0);
+    set_register_read_observer(remember_read);
+    wn_init();
+    if (!loads(options, err)) return batch_status::cannot_load;
+    if (!options.registers_file.empty()) {
+        if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
+            std::fprintf(err, "zintu-run: register file %s cannot be read\n", options.registers_file.c_str());
+            return batch_status::cannot_load;
+        }
+        load_register_file(options.registers_file.c_str());
+    }
+    uint16_t start = listing.start_line != 0 ? listing.start_line : listing.line_count;
+    if (!options.start_label.empty() && (start = label_line(options.start_label)) == 0) {
+        std::fprintf(err, "zintu-run: no label %s in %s\n", options.start_label.c_str(), options.listing.c_str());
+        return batch_status::usage;
+    }
+    load_dsp(line_code_address(start).physical());
+    start_full_run();
+
+    uint64_t first = instructions();
+    RunEnd end = wait_for_stop(options, instructions);
+    if (end != RunEnd::stopped) {
+        // The register accesses of the poll and of the abort give the chip a little more
+        // time: the count said is the one at the abort.
+        write_register(reg::ISTAT, istat_abort);
+        write_register(reg::ISTAT, 0x00);
+        unsigned long long ran = instructions() - first;
+        if (end == RunEnd::instruction_limit)
+            std::fprintf(out, "Instruction limit reached: the chip was aborted after %llu instructions\n", ran);
+        else
+            std::fprintf(out, "Time limit reached: the chip was aborted after %llu ms of its time without a stop\n",
+                         static_cast<unsigned long long>(options.max_units / 1000));
+    }
+    Stop stop = analyse_stop(out);
+    print_stop(out, stop);
+    print_registers(out);
+    set_register_read_observer(nullptr);
+    return end == RunEnd::stopped ? status_of(options, stop) : batch_status::limit_reached;
+}
+
+} // namespace zintu

@@ -1,0 +1,96 @@
+// The zintu-asm command: its arguments, its messages on stderr, and a listing written
+// only whole and only without errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace zintu::test {
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+
+// Runs zintu-asm in the current folder with these arguments (given to the shell).
+ToolRun run_asm(const std::string& args) {
+    std::string command = std::string(ZINTU_ASM_BINARY) + " " + args + " >out.txt 2>err.txt";
+    int raw = std::system(command.c_str());
+    ToolRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file("out.txt");
+    r.err = read_file("err.txt");
+    return r;
+}
+
+class AsmTool : public ::testing::Test {
+protected:
+    TempFolder folder_;
+};
+
+TEST_F(AsmTool, BadArgumentsGiveTheUsageAndStatus2) {
+    write_file("s.ss", "INT 1\n");
+    for (const char* args : {"", "-o", "s.ss -o", "s.ss t.ss", "-x s.ss", "s.ss -o a.lis -o b.lis"}) {
+        ToolRun r = run_asm(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage: zintu-asm SOURCE [-o LISTING]"), std::string::npos) << args;
+    }
+    EXPECT_EQ(run_asm("--help").status, 0);
+}
+
+TEST_F(AsmTool, WritesTheListingBesideTheSourceOrWhereToldTo) {
+    write_file("prog.ss", "start:\nINT 1\n");
+    ToolRun r = run_asm("prog.ss");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string expected = "   1 00000000                    start:\n"
+                                 "   2 00000000  98080000 00000001 INT 1\n" +
+                                 std::string(79, '-') + "\nErrors: 0   Warnings: 0\n";
+    EXPECT_EQ(read_file("prog.LIS"), expected);
+    EXPECT_EQ(run_asm("prog.ss -o other.lis").status, 0);
+    EXPECT_EQ(read_file("other.lis"), expected);
+}
+
+TEST_F(AsmTool, ErrorsGoToStderrAndLeaveTheOldListingAlone) {
+    write_file("prog.ss", "start:\nJUMP nowhere\nFROB 1\n");
+    write_file("prog.LIS", "the old listing\n");
+    ToolRun r = run_asm("prog.ss");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "prog.ss:2:6: error: 'nowhere' is not defined\n"
+              "prog.ss:3:1: error: unknown instruction 'FROB'\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file("prog.LIS"), "the old listing\n");
+}
+
+TEST_F(AsmTool, UnreadableSourceOrListingIsAnError) {
+    EXPECT_EQ(run_asm("missing.ss").status, 1);
+    EXPECT_EQ(read_file("err.txt"), "missing.ss: error: cannot read the file\n");
+    EXPECT_EQ(run_asm(". -o dot.lis").status, 1);  // a folder
+    EXPECT_FALSE(std::ifstream("dot.lis").good());
+    write_file("huge.ss", std::string(5 << 20, ';'));
+    EXPECT_EQ(run_asm("huge.ss").status, 1);
+    EXPECT_EQ(read_file("err.txt"), "huge.ss: error: the file is larger than any listing can hold (4 MiB)\n");
+    write_file("prog.ss", "INT 1\n");
+    ToolRun r = run_asm("prog.ss -o no_such_folder/prog.lis");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "no_such_folder/prog.lis: error: cannot write the listing\n");
+}
+
+} // namespace
+} // namespace zintu::test

@@ -1,0 +1,159 @@
+// What the assembler says about wrong source: one snippet per fault, with the exact
+// diagnostic, and no listing whenever there is any error.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "asm/assembler.h"
+
+namespace zintu::test {
+namespace {
+
+using assembler::assemble;
+
+std::string first_error(const std::string& source) {
+    assembler::Assembly a = assemble(source);
+    if (a.errors.empty()) return "(no error)";
+    const assembler::Diagnostic& d = a.errors.front();
+    return std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.message;
+}
+
+std::string repeated(const std::string& line, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += line;
+    return s;
+}
+
+std::string table_of(int entries) {
+    std::string s = "TABLE t\n";
+    for (int i = 1; i <= entries; ++i) s += "b" + std::to_string(i) + (i < entries ? " = {0}, \\\n" : " = {0}\n");
+    return s;
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string source;
+    std::string diagnostic;  // LINE:COLUMN: message
+};
+
+const ErrorCase error_cases[] = {
+    // Mnemonics and operands.
+    {"unknown_mnemonic", "start:\nMOVX 1, 2\n", "2:1: unknown instruction 'MOVX'"},
+    {"jump_without_target", "JUMP\n", "1:5: JUMP needs a target"},
+    {"int_without_vector", "INT , IF CMD\n", "1:5: INT needs a vector, found ','"},
+    {"select_without_alternative", "SELECT ATN 0\n", "1:13: SELECT needs ',' and an alternative address"},
+    {"block_move_without_phase", "a = {1}\nMOVE 1, a\n", "2:10: a block move needs ', WHEN phase'"},
+    {"block_move_without_address", "MOVE 1,\n", "1:8: MOVE needs an address"},
+    {"set_without_signal", "SET\n", "1:4: SET needs ATN, ACK or TARGET"},
+    {"wait_without_kind", "WAIT FOR_IT\n", "1:6: expected DISCONNECT or RESELECT after WAIT, found 'FOR_IT'"},
+    {"trailing_words", "x:\nJUMP x, IF CMD again\n", "2:16: expected the end of the line, found 'again'"},
+    // Names.
+    {"undefined_name", "start:\nJUMP nowhere\n", "2:6: 'nowhere' is not defined"},
+    {"doubly_defined_data", "a = {1}\na = {2}\n", "2:1: 'a' is already defined on line 1"},
+    {"label_and_data_alike", "a = {1}\na:\n", "2:1: 'a' is already defined on line 1"},
+    {"reserved_word_as_label", "status:\n", "1:1: 'status' is a reserved word and cannot be a name"},
+    {"word_of_the_language_as_operand", "JUMP STATUS\n", "1:6: 'STATUS' is a word of the language, not a name"},
+    {"data_as_jump_target", "a = {1}\nJUMP a\n", "2:6: 'a' is data: a target is a label or a number"},
+    {"label_as_count", "x:\nMOVE x, x, WHEN CMD\n", "2:6: 'x' is a label: a value is a number or an ABSOLUTE value"},
+    {"id_entry_for_move_from", "TABLE t\ns = ID{0, 1, 0, 0}\nMOVE FROM s, WHEN DATA_IN\n",
+     "3:11: 's' is an ID entry: MOVE FROM takes a TABLE entry with a count and an address"},
+    {"data_entry_for_select_from", "TABLE t\nb = 4{0}\nx:\nSELECT FROM b, REL(x)\n",
+     "4:13: 'b' is a TABLE entry: SELECT FROM takes an ID{...} entry of a TABLE"},
+    {"plain_data_for_move_from", "a = {1}\nMOVE FROM a, WHEN CMD\n",
+     "2:11: 'a' is data: MOVE FROM takes a TABLE entry with a count and an address"},
+    {"name_after_the_plus", "ABSOLUTE k = 1\na = {1}\nMOVE 1, a + k, WHEN CMD\n", "3:13: expected a number after '+', found 'k'"},
+    // Values out of range.
+    {"byte_over_255", "a = {1, 256}\n", "1:9: value 256 is out of range (0 to 255)"},
+    {"count_over_24_bits", "a = {1}\nMOVE 0x1000000, a, WHEN CMD\n", "2:6: count 16777216 is out of range (1 to 16777215)"},
+    {"count_zero", "a = {1}\nMOVE 0, a, WHEN CMD\n", "2:6: count 0 is out of range (1 to 16777215)"},
+    {"scsi_id_over_7", "x:\nSELECT 8, x\n", "2:8: SCSI ID 8 is out of range (0 to 7)"},
+    {"register_data_over_255", "MOVE 0x100 TO SCID\n", "1:6: value 256 is out of range (0 to 255)"},
+    {"mask_over_255", "RETURN, IF 1 MASK 0x100\n", "1:19: mask 256 is out of range (0 to 255)"},
+    {"number_over_32_bits", "INT 0x100000000\n", "1:5: number is out of range (more than 32 bits)"},
+    {"octal_with_a_9", "INT 09\n", "1:5: malformed number (a leading 0 makes it octal)"},
+    {"upper_case_hex_prefix", "INT 0X10\n", "1:5: malformed number (a leading 0 makes it octal)"},
+    {"relative_too_far", "x:\nJUMP REL(x + 0x1000000)\n", "2:10: REL() distance 16777208 is out of range (-8388608 to 8388607)"},
+    {"repeat_count_zero", "a = 0{1}\n", "1:5: repeat count 0 is out of range (1 to 65535)"},
+    // Phases and forms.
+    {"unknown_phase", "a = {1}\nMOVE 1, a, WHEN DATA\n",
+     "2:17: unknown phase 'DATA' (DATA_OUT, DATA_IN, CMD, STATUS, MSG_OUT or MSG_IN)"},
+    {"phase_number", "a = {1}\nMOVE 1, a, WHEN 4\n",
+     "2:17: unknown phase '4' (DATA_OUT, DATA_IN, CMD, STATUS, MSG_OUT or MSG_IN)"},
+    {"phase_on_set", "SET ATN, WHEN CMD\n", "1:10: SET cannot take a phase or condition"},
+    {"phase_on_memory_move", "MOVE MEMORY 4, 0x100, 0x200, WHEN CMD\n", "1:30: MOVE MEMORY cannot take a phase or condition"},
+    {"phase_on_register_move", "MOVE 1 TO SCID, IF CMD\n", "1:17: MOVE cannot take a phase or condition"},
+    {"phase_on_select", "x:\nSELECT 0, x, WHEN CMD\n", "2:14: SELECT cannot take a phase or condition"},
+    {"block_move_with_if", "a = {1}\nMOVE 1, a, IF CMD\n", "2:12: a block move waits for its phase: write WHEN, not IF"},
+    {"ptr_in_memory_move", "MOVE MEMORY 4, PTR 0x100, 0x200\n", "1:16: MOVE MEMORY takes no PTR"},
+    {"ptr_then_tab", "a = {1}\nMOVE 4, PTR\ta, WHEN CMD\n", "2:9: PTR must be followed by a blank"},
+    {"select_from_without_rel", "TABLE t\ns = ID{0, 1, 0, 0}\nx:\nSELECT FROM s, x\n",
+     "4:16: SELECT FROM needs REL(label) for its alternative address"},
+    {"two_registers_without_sfbr", "MOVE SCID TO SDID\n", "1:11: a register move between two registers goes through SFBR"},
+    {"wide_register_without_byte", "MOVE 1 TO SRTCHA\n", "1:11: name one byte of SRTCHA: SRTCHA0 to SRTCHA3"},
+    {"not_a_register", "MOVE 1 TO SCRATCH0\n", "1:11: expected a register after TO, found 'SCRATCH0'"},
+    // Declarations the loader could not read back.
+    {"declaration_after_code", "x:\na = {1}\n", "2:1: declarations must come before the first instruction or label"},
+    {"id_outside_table", "s = ID{0, 1, 0, 0}\n", "1:1: an ID{...} entry belongs in a TABLE"},
+    {"id_in_lower_case", "TABLE t\ns = id{0, 1, 0, 0}\n", "2:5: write ID in capitals"},
+    {"id_with_three_values", "TABLE t\ns = ID{0, 1, 0}\n", "2:15: expected ',': ID{} takes four values, found '}'"},
+    {"table_entry_over_two_lines", "TABLE t\na = {1,\n2}\n", "2:1: a TABLE entry must fit on one line"},
+    {"table_without_entry", "TABLE t\n; nothing\n",
+     "2:1: a TABLE entry must follow here (name = {...}, name = N{value} or name = ID{...})"},
+    {"backslash_outside_table", "a = {1}, \\\n", "1:10: ', \\' continues a TABLE, but no TABLE is open here"},
+    {"extern_in_table", "TABLE t\nEXTERN c = {0}\n", "2:8: an EXTERN cell cannot be a TABLE entry"},
+    {"extern_over_two_lines", "EXTERN c = {0,\n1}\n", "1:8: an EXTERN definition must fit on one line"},
+    {"extern_without_value", "EXTERN c\n", "1:9: EXTERN needs a value: expected '=', found the end of the line"},
+    {"comment_in_open_list", "a = {1, ; first\n2}\n", "1:9: no comment may follow a brace list that goes on to the next line"},
+    {"list_never_closed", "a = {1,\n", "1:1: the brace list opened here is never closed"},
+    {"list_value_missing", "a = {1, }\n", "1:9: expected a byte value (a number), found '}'"},
+    {"name_in_byte_list", "ABSOLUTE k = 1\na = {k}\n", "2:6: expected a byte value (a number), found 'k'"},
+    {"repeat_of_two_values", "a = 2{1, 2}\n", "1:8: a repeat count takes one value: N{value}"},
+    {"control_character", std::string("; a\x01 b\n"), "1:4: control character in the line"},
+    {"line_too_long", std::string(222, ';') + "\n", "1:222: line too long: a listing line has room for 221 characters of source here"},
+    {"too_many_lines", repeated("\n", 1999), "1999:1: a listing holds at most 1998 lines"},
+    {"too_many_table_entries", table_of(129), "130:1: more than 128 TABLE entries"},
+    {"image_full", "a = 40000{0}\nb = 40000{0}\n", "2:1: the script and its text need 80066 bytes; the loader's image holds 65534"},
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class AssemblerError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(AssemblerError, GivesItsDiagnosticAndNoListing) {
+    const ErrorCase& c = GetParam();
+    EXPECT_EQ(first_error(c.source), c.diagnostic);
+    EXPECT_EQ(assemble(c.source).listing, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Snippets, AssemblerError, ::testing::ValuesIn(error_cases),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(AssemblerErrors, EveryFaultyLineIsReportedInLineOrder) {
+    // Errors of both passes, and the lines after a broken brace list, label or
+    // definition still checked on their own.
+    const std::string source =
+        "a = {1, 300,\n"        // 1: value out of range, list stays open
+        "     2}\n"             // 2: its continuation
+        "b = {1}\n"             // 3
+        "start:\n"              // 4
+        "JUMP later\n"          // 5: undefined
+        "MOVX\n"                // 6: unknown mnemonic
+        "broken: MOVE 1, b\n"   // 7: missing phase; the label still counts
+        "JUMP broken\n"         // 8: fine
+        "MOVE 1, a, WHEN CMD\n" // 9: fine: a was defined despite its error
+        "INT 0x1FFFFFFFF\n";    // 10
+    assembler::Assembly a = assemble(source);
+    std::string all;
+    for (const assembler::Diagnostic& d : a.errors) all += std::to_string(d.line) + ":" + std::to_string(d.column) + " ";
+    EXPECT_EQ(all, "1:9 5:6 6:1 7:18 10:5 ");
+    EXPECT_EQ(a.listing, "");
+}
+
+TEST(AssemblerErrors, NothingPastTheLineLimitIsLookedAt) {
+    assembler::Assembly a = assemble(repeated("\n", 1998) + repeated("MOVX\n", 100));
+    ASSERT_EQ(a.errors.size(), 1u);
+    EXPECT_EQ(a.errors[0].message, "a listing holds at most 1998 lines");
+}
+
+} // namespace
+} // namespace zintu::test

@@ -1,0 +1,157 @@
+// The zintu-run command on the example and on small assembled scripts: the report, the
+// exit status of each kind of end, and the same output for the same run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "asm/assembler.h"
+#include "support/temp_folder.h"
+
+namespace zintu::test {
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// In a fresh folder holding the shipped zt00.rst, as the debugger is run from data/.
+class ZintuRun : public ::testing::Test {
+protected:
+    ZintuRun() { std::ofstream("zt00.rst", std::ios::binary) << read_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst"); }
+
+    static ToolRun run(const std::string& args, const std::string& environment = "") {
+        std::string command = environment + " " + ZINTU_RUN_BINARY + " " + args + " >out.txt 2>err.txt";
+        int raw = std::system(command.c_str());
+        ToolRun r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read_file("out.txt");
+        r.err = read_file("err.txt");
+        return r;
+    }
+
+    static void assemble_to(const std::string& name, const std::string& source) {
+        assembler::Assembly a = assembler::assemble(source);
+        ASSERT_TRUE(a.errors.empty()) << a.errors[0].message;
+        std::ofstream(name, std::ios::binary) << a.listing;
+    }
+
+    TempFolder folder_;
+    const std::string demo_ = std::string(ZINTU_DATA_DIR) + "/DEMO.LIS";
+};
+
+TEST_F(ZintuRun, DemoEndsOnItsInterruptOne) {
+    ToolRun r = run(demo_ + " --expect-int 1");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(contains(r.out, "DMA Interrupt received\nDSTAT=0x84\n 1  = (7) DMA FIFO Empty\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, " 1  = (2) SCRIPT interrupt instruction received\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "SSTAT0=0x00\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "line 51: bad_status:\nDSPS=0x00000001\n")) << r.out;  // DSP past the INT
+    EXPECT_TRUE(contains(r.out, "\nSRTCHA = 0x00030000;\n")) << r.out;
+
+    // Another vector than the one expected is another stop; none expected, any INT does.
+    EXPECT_EQ(run(demo_ + " --expect-int 2").status, 1);
+    EXPECT_EQ(run(demo_).status, 0);
+}
+
+TEST_F(ZintuRun, TheSameRunGivesTheSameOutput) {
+    ToolRun first = run(demo_ + " --expect-int 1");
+    ToolRun second = run(demo_ + " --expect-int 1");
+    EXPECT_EQ(first.out, second.out);
+}
+
+TEST_F(ZintuRun, SelectingAnEmptyIdIsASelectionTimeout) {
+    assemble_to("EMPTY.LIS",
+                "start:\n"
+                "SELECT ATN 3, start\n"
+                "INT 1\n");
+    ToolRun r = run("EMPTY.LIS --expect-int 1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "SCSI Interrupt received\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "SSTAT0=0x20\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, " 1  = (5) SCSI bus Timeout\n")) << r.out;
+}
+
+TEST_F(ZintuRun, AScriptThatLoopsForeverMeetsTheInstructionLimit) {
+    assemble_to("LOOP.LIS", "start:\nMOVE SRTCHB0 + 1 TO SRTCHB0\nJUMP start\n");
+    ToolRun r = run("LOOP.LIS --max-instructions 1001");
+    EXPECT_EQ(r.status, 124) << r.out;
+    EXPECT_EQ(r.out.rfind("Instruction limit reached: the chip was aborted after 10", 0), 0u) << r.out;
+    EXPECT_TRUE(contains(r.out, " 1  = (4) Aborted\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "line 2: MOVE SRTCHB0 + 1 TO SRTCHB0\n") || contains(r.out, "line 3: JUMP start\n"))
+        << r.out;
+}
+
+TEST_F(ZintuRun, AScriptThatWaitsForeverMeetsTheTimeLimit) {
+    assemble_to("WAIT.LIS", "start:\nWAIT RESELECT start\n");
+    ToolRun r = run("WAIT.LIS");
+    EXPECT_EQ(r.status, 124) << r.out;
+    EXPECT_TRUE(contains(r.out, "Time limit reached")) << r.out;
+}
+
+TEST_F(ZintuRun, StartsAtALabelAfterARegisterFile) {
+    assemble_to("TWO.LIS",
+                "start:\n"
+                "INT 1\n"
+                "second:\n"
+                "MOVE SRTCHB0 TO SFBR\n"
+                "INT 2, IF 0x5A\n"
+                "INT 3\n");
+    std::ofstream("regs.txt") << "SRTCHB = 0x5a;\n";
+    ToolRun r = run("TWO.LIS --start second --registers regs.txt --expect-int 2");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(run("TWO.LIS --start third").status, 2);
+}
+
+TEST_F(ZintuRun, RunningOffTheEndStopsOnEndOfScripts) {
+    assemble_to("END.LIS", "start:\nMOVE 1 TO SRTCHB0\n");
+    ToolRun r = run("END.LIS");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "  *** Software Breakpoint encountered ***\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "line 3: END OF SCRIPTS\nDSPS=0xffffffff\n")) << r.out;
+}
+
+TEST_F(ZintuRun, FilesThatCannotBeLoaded) {
+    ToolRun r = run("MISSING.LIS");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(contains(r.err, "zintu-run: MISSING.LIS cannot be loaded:\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "ERROR: Can't find file=MISSING.LIS")) << r.err;
+
+    std::ofstream("NOTES.LIS") << "shopping list\n";
+    EXPECT_EQ(run("NOTES.LIS").status, 3);
+    EXPECT_EQ(run(demo_ + " --registers nowhere.txt").status, 3);
+}
+
+TEST_F(ZintuRun, BadArgumentsGiveTheUsage) {
+    for (const char* args : {"", "--expect-int", "DEMO.LIS --expect-int x1", "DEMO.LIS --max-instructions 0",
+                             "DEMO.LIS --frobnicate", "DEMO.LIS OTHER.LIS", "DEMO.LIS --start"}) {
+        ToolRun r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_TRUE(contains(r.err, "usage: zintu-run LISTING")) << args;
+    }
+}
+
+TEST_F(ZintuRun, TraceAndDiskImageComeFromTheEnvironment) {
+    ToolRun r = run(demo_ + " --expect-int 1", "ZINTU_TRACE=trace.txt ZINTU_DISK_IMAGE=disk.img");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(read_file("trace.txt"), "INT")) << read_file("trace.txt").substr(0, 500);
+    std::ifstream disk("disk.img", std::ios::binary | std::ios::ate);
+    EXPECT_GT(int64_t(disk.tellg()), 0);
+}
+
+} // namespace
+} // namespace zintu::test

@@ -1,0 +1,55 @@
+// zintu-asm SOURCE [-o LISTING]: assembles a script source into a listing the
+// debugger loads. Without -o the listing takes the source's name with .LIS.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "asm/assembler.h"
+#include "listing/loader.h"
+
+namespace {
+
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: zintu-asm SOURCE [-o LISTING]\n"
+                 "Assembles a SIOP script source into a listing for Zintu.\n"
+                 "  -o LISTING  the listing to write (default: SOURCE with the extension .LIS)\n"
+                 "Exit status: 0 listing written, 1 errors (no listing written), 2 bad arguments.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string source, listing;
+    bool have_source = false, have_listing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "-o") == 0) {
+            if (i + 1 >= argc || have_listing || argv[i + 1][0] == '\0') {
+                usage(stderr);
+                return 2;
+            }
+            listing = argv[++i];
+            have_listing = true;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "zintu-asm: unknown option %s\n", argv[i]);
+            usage(stderr);
+            return 2;
+        } else if (!have_source && argv[i][0] != '\0') {
+            source = argv[i];
+            have_source = true;
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (!have_source) {
+        usage(stderr);
+        return 2;
+    }
+    if (!have_listing) listing = zintu::listing_file_name(source);
+    return zintu::assembler::assemble_file(source, listing, stderr);
+}
