@@ -4,6 +4,7 @@
 
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
+#include "chip/stop_texts.h"
 #include "debug/breakpoints.h"
 #include "debug/code_window.h"
 #include "listing/loaded_listing.h"
@@ -58,6 +59,12 @@ void wait_for_interrupt() {
     code_window.loop_counter = 0;
 }
 
+// "<what>\n<register>=0x.." for a stop report.
+void stop_report(char* text, size_t size, const char* what, const char* value_format, uint8_t value) {
+    int n = std::snprintf(text, size, "%s\n", what);
+    if (n > 0 && size_t(n) < size) std::snprintf(text + n, size - size_t(n), value_format, value);
+}
+
 // One pass of the analysis: false when a loop run's breakpoint ends the passes at once.
 bool report_pending_interrupts() {
     uint8_t istat = uint8_t(read_register(reg::ISTAT));
@@ -65,11 +72,11 @@ bool report_pending_interrupts() {
     char text[80];
     if (istat & istat_dma_interrupt) {
         uint8_t dstat = register_table[reg::DSTAT].last_low_byte;
-        std::snprintf(text, sizeof text, "DMA Interrupt received\nDSTAT=0x%02X", dstat);
+        stop_report(text, sizeof text, stop_text::dma_interrupt, stop_text::dstat_value, dstat);
         if ((dstat & dstat_cause_mask) != dstat_single_step) {
             if (breakpoint_stop()) {
                 if (code_window.loop_counter != 0) return false;
-                std::snprintf(text, sizeof text, "  *** Software Breakpoint encountered ***\nDSTAT=0x%02X", dstat);
+                stop_report(text, sizeof text, stop_text::breakpoint, stop_text::dstat_value, dstat);
             }
             code_window.loop_counter = 0;
             message_box(text, report_attr(), uint8_t(reg::DSTAT));
@@ -77,8 +84,8 @@ bool report_pending_interrupts() {
     }
     if (istat & istat_scsi_interrupt) {
         code_window.loop_counter = 0;
-        std::snprintf(text, sizeof text, "SCSI Interrupt received\nSSTAT0=0x%02X",
-                      register_table[reg::SSTAT0].last_low_byte);
+        stop_report(text, sizeof text, stop_text::scsi_interrupt, stop_text::sstat0_value,
+                    register_table[reg::SSTAT0].last_low_byte);
         message_box(text, report_attr(), uint8_t(reg::SSTAT0));
     }
     return true;
@@ -116,8 +123,7 @@ uint16_t wait_for_stop(uint16_t top) {
     if (breakpoint_stop()) back_up_onto_breakpoint();
     code_window.exec_line = line_of_address(read_register(reg::DSP));
     if (code_window.exec_line == 0) {
-        message_box("ERROR:\nThe DSP is not pointing at any location known\nto contain executable code.",
-                    error_attr(), 0);
+        message_box(stop_text::dsp_unknown, error_attr(), 0);
     } else {
         code_window.cursor_line = code_window.exec_line;
         if (breakpoint_stop()) remove_breakpoint_stopped_on(code_window.cursor_line);
