@@ -9,6 +9,7 @@
 #include "chip/bit_list.h"
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -112,7 +113,7 @@ int register_key(uint8_t scan_code, int current) {
 
 } // namespace
 
-RegisterWindowState register_window_state;
+ZINTU_PROGRAM_OWNER(RegisterWindowState, register_window_state);
 
 RegisterWindowState::RegisterWindowState() : search_text("                    ") {
     register_menu.first = 0;

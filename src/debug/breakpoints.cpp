@@ -1,12 +1,13 @@
 #include "debug/breakpoints.h"
 
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
 
 namespace zintu {
 
-BreakpointState breakpoints;
+ZINTU_PROGRAM_OWNER(BreakpointState, breakpoints);
 
 namespace {
 

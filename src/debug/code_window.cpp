@@ -12,6 +12,7 @@
 #include "debug/stop_analysis.h"
 #include "listing/loaded_listing.h"
 #include "memory/memory_window.h"
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -19,7 +20,7 @@
 
 namespace zintu {
 
-CodeWindowState code_window;
+ZINTU_PROGRAM_OWNER(CodeWindowState, code_window);
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "debug/code_window.h"
 #include "listing/loaded_listing.h"
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -13,7 +14,7 @@
 
 namespace zintu {
 
-ListingSearchState listing_search;
+ZINTU_PROGRAM_OWNER(ListingSearchState, listing_search);
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "help/raw_lines.h"
+#include "platform/program_owner.h"
 #include "shell/colors.h"
 #include "shell/message_box.h"
 
@@ -145,7 +146,7 @@ int show_topic(const char* topic) {
 
 } // namespace
 
-HelpViewerState help_viewer;
+ZINTU_PROGRAM_OWNER(HelpViewerState, help_viewer);
 
 HelpViewerState::HelpViewerState() {
     topics_menu.first = 0;

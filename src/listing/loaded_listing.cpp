@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "platform/little_endian.h"
+#include "platform/program_owner.h"
 
 namespace zintu {
 
-ListingState listing;
+ZINTU_PROGRAM_OWNER(ListingState, listing);
 
 namespace {
 

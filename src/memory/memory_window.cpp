@@ -7,6 +7,7 @@
 #include "memory/memory_fill.h"
 #include "platform/hardware.h"
 #include "platform/keys.h"
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -16,7 +17,7 @@
 
 namespace zintu {
 
-MemoryWindowState memory_window;
+ZINTU_PROGRAM_OWNER(MemoryWindowState, memory_window);
 
 namespace {
 

@@ -2,17 +2,7 @@
 
 #include <cstdio>
 
-#include "chip/chip_access.h"
-#include "chip/hardware_config.h"
-#include "chip/register_file.h"
-#include "chip/register_table.h"
-#include "chip/register_window.h"
-#include "debug/breakpoints.h"
-#include "debug/code_window.h"
-#include "help/help_viewer.h"
-#include "debug/listing_search.h"
 #include "listing/loader.h"
-#include "memory/memory_window.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -32,19 +22,9 @@ void print_usage() {
 
 } // namespace
 
-// The single entry point: every owner defined through ZINTU_PROGRAM_OWNER, then the
-// owners still defined as plain globals, each by a line of its own here (converting one
-// is a one-line change where it is defined, and its line here goes).
-void reset_program_state() {
-    reset_program_owners();
-    register_window_state = RegisterWindowState{};
-    listing = ListingState{};
-    code_window = CodeWindowState{};
-    memory_window = MemoryWindowState{};
-    help_viewer = HelpViewerState{};  // closes the help text left open
-    breakpoints = BreakpointState{};
-    listing_search = ListingSearchState{};
-}
+// The single entry point: every owner is defined through ZINTU_PROGRAM_OWNER beside its
+// declaration, which registers how it is put back.
+void reset_program_state() { reset_program_owners(); }
 
 int program_main(const std::vector<std::string>& args) {
     const std::string* listing_argument = nullptr;

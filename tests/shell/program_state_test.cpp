@@ -1,6 +1,5 @@
-// A fresh program starts clean: every owner of program-wide state is put back by
-// reset_program_state(), owners registered where they are defined and the ones still
-// listed by hand alike, and no owner escapes both.
+// A fresh program starts clean: every owner of program-wide state is registered where
+// it is defined and put back by reset_program_state(), and no owner escapes that.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,8 +14,12 @@
 #include "chip/register_file.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
+#include "debug/breakpoints.h"
 #include "debug/code_window.h"
+#include "debug/listing_search.h"
+#include "help/help_viewer.h"
 #include "listing/loader.h"
+#include "memory/memory_window.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -54,6 +57,11 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
         listing.line_count = 12;
         listing.emit_ptr.offset = 0x100;
         code_window.top_line = 40;
+        code_window.loop_counter = 7;
+        breakpoints.breakpoint_slots[2].line = 30;
+        std::strcpy(listing_search.listing_search_text, "SELECT");
+        memory_window.fill_step = 0x22;
+        help_viewer.help_ready = 1;
         set_cursor(0, 3, 9);
         set_cursor_shape(0, 0, 4);
         left_open = wn_open(page_no_border, 2, 2, 10, 3, 0x07, 0x07);
@@ -77,6 +85,11 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
     EXPECT_EQ(listing.line_count, 0);
     EXPECT_EQ(listing.emit_ptr.offset, 0);
     EXPECT_EQ(code_window.top_line, 1);
+    EXPECT_EQ(code_window.loop_counter, 0);
+    EXPECT_EQ(breakpoints.breakpoint_slots[2].line, 0);
+    EXPECT_STREQ(listing_search.listing_search_text, "");
+    EXPECT_EQ(memory_window.fill_step, 0x11);
+    EXPECT_EQ(help_viewer.help_ready, 0);
     EXPECT_EQ(hardware_cursor().row, 0);
     EXPECT_EQ(hardware_cursor().col, 0);
     EXPECT_EQ(hardware_cursor().start_line, 6);
@@ -88,7 +101,8 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
 TEST(FreshProgram, OwnersDefinedInAnyFileAreRegistered) {
     std::vector<std::string> names = program_owner_names();
     for (const char* name : {"shell", "video", "windows", "chip", "register_table", "config_state", "register_files",
-                             "late_owner"})
+                             "register_window_state", "listing", "code_window", "breakpoints", "listing_search",
+                             "memory_window", "help_viewer", "late_owner"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
@@ -108,12 +122,12 @@ TEST(FreshProgram, NoOwnerIsDefinedWithoutBeingPutBack) {
     std::string reset_body = program.substr(body, program.find("\n}", body) - body);
 
     const std::regex plain_owner(R"(^(?:static\s+)?([A-Z]\w*State)\s+(\w+)\s*(?:\{\s*\})?;)", std::regex::multiline);
-    int owners_seen = 0;
+    int sources_read = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(ZINTU_SOURCE_DIR)) {
         if (entry.path().extension() != ".cpp") continue;
         std::string text = file_text(entry.path());
+        ++sources_read;
         for (std::sregex_iterator m(text.begin(), text.end(), plain_owner), end; m != end; ++m) {
-            ++owners_seen;
             std::string type = (*m)[1], name = (*m)[2];
             // Listed in reset_program_state(), or put back by a reset function of its own file.
             bool put_back = reset_body.find(name + " = ") != std::string::npos ||
@@ -122,7 +136,7 @@ TEST(FreshProgram, NoOwnerIsDefinedWithoutBeingPutBack) {
                 << " is put back by nobody: define it with ZINTU_PROGRAM_OWNER(" << type << ", " << name << ");";
         }
     }
-    EXPECT_GT(owners_seen, 0) << "the sources were not found at " << ZINTU_SOURCE_DIR;
+    EXPECT_GT(sources_read, 0) << "the sources were not found at " << ZINTU_SOURCE_DIR;
 }
 
 } // namespace
