@@ -1,6 +1,7 @@
 #include "debug/stop_analysis.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
@@ -34,11 +35,31 @@ uint16_t report_attr() { return make_attr(0, 2, 0, 8); }
 bool interrupt_pending(uint8_t istat) { return (istat & (istat_dma_interrupt | istat_scsi_interrupt)) != 0; }
 bool interrupt_pending() { return interrupt_pending(uint8_t(read_register(reg::ISTAT))); }
 
-// The interrupt instruction of a planted breakpoint or of END OF SCRIPTS, alone; DSPS is
-// read afresh each time.
-bool breakpoint_stop() {
-    return (register_table[reg::DSTAT].last_low_byte & dstat_cause_mask) == dstat_interrupt_instruction &&
-           read_register(reg::DSPS) == breakpoint_vector;
+// What one analysis decides once, before it moves DSP.
+struct StopFacts {
+    std::optional<bool> stepped_onto_planted;
+};
+
+// A single step onto a planted breakpoint reports the step and the interrupt together.
+// It is still that breakpoint's stop: taken for anything else, the step would have run
+// the planted interrupt in place of the line's own instruction, gone past it and left the
+// breakpoint in place.
+bool stepped_onto_planted_breakpoint(StopFacts& facts) {
+    if (!facts.stepped_onto_planted) {
+        uint16_t line = line_of_address(read_register(reg::DSP) - stop_instruction_size);
+        facts.stepped_onto_planted = line != 0 && breakpoint_planted_at(line_code_address(line));
+    }
+    return *facts.stepped_onto_planted;
+}
+
+// The interrupt instruction of a planted breakpoint or of END OF SCRIPTS, alone (or with
+// the step, on a planted breakpoint); DSPS is read afresh each time.
+bool breakpoint_stop(StopFacts& facts) {
+    uint8_t cause = register_table[reg::DSTAT].last_low_byte & dstat_cause_mask;
+    bool interrupt_instruction =
+        cause == dstat_interrupt_instruction ||
+        (cause == (dstat_interrupt_instruction | dstat_single_step) && stepped_onto_planted_breakpoint(facts));
+    return interrupt_instruction && read_register(reg::DSPS) == breakpoint_vector;
 }
 
 // Polls until an interrupt is pending or the user presses a key; a chip that still shows
@@ -66,7 +87,7 @@ void stop_report(char* text, size_t size, const char* what, const char* value_fo
 }
 
 // One pass of the analysis: false when a loop run's breakpoint ends the passes at once.
-bool report_pending_interrupts() {
+bool report_pending_interrupts(StopFacts& facts) {
     uint8_t istat = uint8_t(read_register(reg::ISTAT));
     read_all_registers();
     char text[80];
@@ -74,7 +95,7 @@ bool report_pending_interrupts() {
         uint8_t dstat = register_table[reg::DSTAT].last_low_byte;
         stop_report(text, sizeof text, stop_text::dma_interrupt, stop_text::dstat_value, dstat);
         if ((dstat & dstat_cause_mask) != dstat_single_step) {
-            if (breakpoint_stop()) {
+            if (breakpoint_stop(facts)) {
                 if (code_window.loop_counter != 0) return false;
                 stop_report(text, sizeof text, stop_text::breakpoint, stop_text::dstat_value, dstat);
             }
@@ -91,9 +112,9 @@ bool report_pending_interrupts() {
     return true;
 }
 
-void report_stop() {
+void report_stop(StopFacts& facts) {
     for (int pass = 1;; ++pass) {
-        if (!report_pending_interrupts()) return;
+        if (!report_pending_interrupts(facts)) return;
         if (!interrupt_pending() || pass >= max_analysis_passes) return;
     }
 }
@@ -118,15 +139,16 @@ bool out_of_view(uint16_t line, uint16_t top) { return line < top || uint32_t(li
 
 uint16_t wait_for_stop(uint16_t top) {
     wait_for_interrupt();
-    report_stop();
-    if (code_window.loop_counter != 0 && breakpoint_stop()) return top;  // a loop iteration's end
-    if (breakpoint_stop()) back_up_onto_breakpoint();
+    StopFacts facts;
+    report_stop(facts);
+    if (code_window.loop_counter != 0 && breakpoint_stop(facts)) return top;  // a loop iteration's end
+    if (breakpoint_stop(facts)) back_up_onto_breakpoint();
     code_window.exec_line = line_of_address(read_register(reg::DSP));
     if (code_window.exec_line == 0) {
         message_box(stop_text::dsp_unknown, error_attr(), 0);
     } else {
         code_window.cursor_line = code_window.exec_line;
-        if (breakpoint_stop()) remove_breakpoint_stopped_on(code_window.cursor_line);
+        if (breakpoint_stop(facts)) remove_breakpoint_stopped_on(code_window.cursor_line);
     }
     return out_of_view(code_window.cursor_line, top) ? code_window.cursor_line : top;
 }

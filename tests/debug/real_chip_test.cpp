@@ -156,6 +156,29 @@ TEST_F(RealChip, BreakpointHitReportsAndTheNextStepRunsTheRealInstruction) {
     EXPECT_EQ(register_value(reg::DSTAT), "88");
 }
 
+// Stepping with S into a breakpoint stops on it and takes it away; the next S runs the
+// line's own instruction instead of skipping it.
+TEST_F(RealChip, SteppingOntoABreakpointStopsThereAndThenRunsTheLine) {
+    cursor_to(31);  // MOVE 1, identify_msg, WHEN MSG_OUT
+    key('b');
+    for (int k = 0; k < 6; ++k) h.press(key::up);  // back to line 25
+    key('d');
+    for (int k = 0; k < 5; ++k) key('s');  // the four SRTCHA moves, the SELECT
+    key('s');                              // onto the breakpoint
+    close_box("Software Breakpoint");
+    check([&] {
+        EXPECT_EQ(marker_line(), 31) << h.screen_dump();
+        EXPECT_EQ(register_value(reg::DSP), hex_address(31));
+        EXPECT_EQ(std::string(line_text(31)).substr(0, 8), "MOVE 1, ");
+    });
+    key('s');
+    run();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, 52), "  *** Software Breakpoint encountered ***\nDSTAT=0x8C");
+    EXPECT_EQ(marker_line(), 32) << h.screen_dump();  // IDENTIFY went out: the disk asks for the command
+    EXPECT_EQ(phase_line(), " COMMAND PHASE      ");
+}
+
 TEST_F(RealChip, SelectingAnAbsentTargetTimesOut) {
     write_demo_with("disk_select = ID{0x00, 0x01,", "disk_select = ID{0x00, 0x08,");
     cursor_to(25);

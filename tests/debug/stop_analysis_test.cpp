@@ -66,6 +66,28 @@ TEST_F(StopAnalysis, BreakpointStopReportsBacksUpAndRemovesTheBreakpoint) {
     EXPECT_EQ(ListingTest::word_at(listing.line_code_addr[5]), 0x781C0200u);
 }
 
+// A single step onto a planted breakpoint reports the step bit beside the interrupt's:
+// it is the breakpoint's stop all the same, so the line's own instruction runs next.
+TEST_F(StopAnalysis, AStepOntoAPlantedBreakpointIsItsStop) {
+    start_at_first_move();
+    std::string original;
+    check([&] { original = text_of(4); });
+    keys({key::down}).key('b');
+    chip.on_start([](sim::Siop& s) {
+        StubChip::interrupt_with(address_of(4) + 8, breakpoint_vector,
+                                 dstat::interrupt_instruction | dstat::single_step)(s);
+    });
+    key('s').check([&] {
+        EXPECT_EQ(box_text().substr(0, 52), "  *** Software Breakpoint encountered ***\nDSTAT=0x8C") << box_text();
+    });
+    key('x');
+    run();
+    EXPECT_EQ(h.machine().siop().reg32(sim::siop_offset::DSP), address_of(4));
+    EXPECT_EQ(marker_line(), 4) << h.screen_dump();
+    EXPECT_EQ(text_of(4), original);
+    EXPECT_NE(ListingTest::word_at(listing.line_code_addr[4]), 0x98080000u);  // the move is back
+}
+
 TEST_F(StopAnalysis, EndOfScriptsStopsLikeABreakpointAndTogglesNothing) {
     start_at_first_move();
     chip.on_start([](sim::Siop& s) { StubChip::interrupt_with(address_of(listing.line_count) + 8, breakpoint_vector)(s); });
