@@ -18,16 +18,15 @@ struct HelpTopic {
     const char* topic;
 };
 
-// Texts padded to one width so that the highlight bar is even.
 constexpr HelpTopic help_topics[] = {
-    {{0, 5, "_ Getting started   ", 1, 0x22}, "%started%"},
-    {{1, 5, "_ writing Registers ", 2, 0x13}, "%registers%"},
-    {{2, 5, "_ Configuration     ", 3, 0x2E}, "%config%"},
-    {{3, 5, "_ Memory display    ", 4, 0x32}, "%mem%"},
-    {{4, 5, "_ Loading files     ", 5, 0x26}, "%file%"},
-    {{5, 5, "_ DOS shell         ", 6, 0x20}, "%dos%"},
-    {{6, 5, "_ Break points      ", 7, 0x30}, "%break%"},
-    {{7, 5, "_ code Window       ", 8, 0x11}, "%code%"},
+    {{0, 5, "_ Getting started", 1, 0x22}, "%started%"},
+    {{1, 5, "_ writing Registers", 2, 0x13}, "%registers%"},
+    {{2, 5, "_ Configuration", 3, 0x2E}, "%config%"},
+    {{3, 5, "_ Memory display", 4, 0x32}, "%mem%"},
+    {{4, 5, "_ Loading files", 5, 0x26}, "%file%"},
+    {{5, 5, "_ DOS shell", 6, 0x20}, "%dos%"},
+    {{6, 5, "_ Break points", 7, 0x30}, "%break%"},
+    {{7, 5, "_ code Window", 8, 0x11}, "%code%"},
 };
 constexpr int help_topic_count = int(sizeof help_topics / sizeof help_topics[0]);
 

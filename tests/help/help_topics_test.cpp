@@ -78,6 +78,23 @@ TEST_F(HelpTest, IndexBeyond255TopicsKeepsTheFirst255) {
     run_all();
 }
 
+// The topics are the menu's texts as they stand: the highlight covers the picked
+// topic's own characters, and Down moves it to the next one.
+TEST_F(HelpTest, TopicsMenuHighlightsTheTopicsTextOnly) {
+    write_help(help_topic("started", {{"text"}}));
+    h.press(letter_key('h')).then([this] {
+        EXPECT_EQ(h.text(4, 51, 18), "_ Getting started ") << h.screen_dump();
+        EXPECT_TRUE(h.attr_span(4, 51, 17, 0x07));
+        EXPECT_EQ(h.attr_at(4, 51 + 17), 0x70) << "the cell after the text is the menu's own";
+    });
+    h.press(key::down).then([this] {
+        EXPECT_TRUE(h.attr_span(5, 51, 19, 0x07)) << "_ writing Registers";
+        EXPECT_EQ(h.attr_at(5, 51 + 19), 0x70);
+        EXPECT_TRUE(h.attr_span(4, 51, 17, 0x70));
+    });
+    run_all();
+}
+
 TEST_F(HelpTest, MissingIndexSaysSoAndTopicsAnswerSorry) {
     write_file("zt.hlp", "text\n*END*\n");
     h.press(letter_key('h')).then([this] {
