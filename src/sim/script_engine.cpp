@@ -605,6 +605,7 @@ void ScriptEngine::trace_bus() {
     bool connected = scsi_.connected();
     uint8_t phase = uint8_t(scsi_.phase());
     if (connected == traced_connected_ && (!connected || phase == traced_phase_)) return;
+    trace_bytes_flush();  // the bytes of a move cut short went before the change
     traced_connected_ = connected;
     traced_phase_ = phase;
     trace_event(std::string("bus: ") + (connected ? phase_name(phase) : "free"));
