@@ -1,5 +1,6 @@
 // The examples of docs/script-language.md, taken from the document itself: every source
-// block assembles, and every instruction example gives the words its table says.
+// block assembles, and every instruction example gives the words its table says; and
+// the README's walk-through script with the error it quotes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -13,8 +14,8 @@
 namespace zintu::test {
 namespace {
 
-std::vector<std::string> document_lines() {
-    std::ifstream in(std::string(ZINTU_SOURCE_DIR) + "/../docs/script-language.md");
+std::vector<std::string> document_lines(const char* document = "docs/script-language.md") {
+    std::ifstream in(std::string(ZINTU_SOURCE_DIR) + "/../" + document);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
@@ -174,6 +175,32 @@ TEST(DocumentExamples, EveryInstructionGivesTheWordsItsTableSays) {
         for (size_t k = 0; k < compared && k < words.size(); ++k)
             EXPECT_EQ(words[k], e.words[k]) << e.source << ", word " << k + 1;
     }
+}
+
+
+// The README's disk.ss, and the error it says a misspelt name gives.
+TEST(DocumentExamples, TheReadmeScriptAndItsQuotedError) {
+    std::vector<std::string> lines = document_lines("README.md");
+    size_t k = 0;
+    while (k < lines.size() && lines[k].find("Write the script, `disk.ss`") == std::string::npos) ++k;
+    while (k < lines.size() && lines[k].find("```") == std::string::npos) ++k;
+    std::string script;
+    for (++k; k < lines.size() && lines[k].find("```") == std::string::npos; ++k)
+        script += (lines[k].size() > 3 ? lines[k].substr(3) : "") + "\n";
+    ASSERT_NE(script.find("MOVE 1, identify, WHEN MSG_OUT"), std::string::npos) << script;
+    EXPECT_TRUE(assembler::assemble(script).errors.empty()) << script;
+
+    std::string quoted;
+    for (; k < lines.size() && quoted.empty(); ++k)
+        for (const std::string& span : code_spans(lines[k]))
+            if (span.rfind("disk.ss:", 0) == 0) quoted = span;
+    ASSERT_FALSE(quoted.empty());
+    std::string misspelt = script;
+    misspelt.replace(misspelt.find("MOVE 1, identify"), 16, "MOVE 1, identfy");
+    assembler::Assembly a = assembler::assemble(misspelt);
+    ASSERT_EQ(a.errors.size(), 1u);
+    const assembler::Diagnostic& d = a.errors[0];
+    EXPECT_EQ("disk.ss:" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": error: " + d.message, quoted);
 }
 
 } // namespace
