@@ -1,5 +1,7 @@
 // zintu-asm SOURCE [-o LISTING]: assembles a script source into a listing the
 // debugger loads. Without -o the listing takes the source's name with .LIS.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +17,14 @@ void usage(std::FILE* to) {
                  "Assembles a SIOP script source into a listing for Zintu.\n"
                  "  -o LISTING  the listing to write (default: SOURCE with the extension .LIS)\n"
                  "Exit status: 0 listing written, 1 errors (no listing written), 2 bad arguments.\n");
+}
+
+// Whether both names reach one file (the same path, a link, ./name): a listing written
+// there would destroy the source.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -51,5 +61,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!have_listing) listing = zintu::listing_file_name(source);
+    if (same_file(source, listing)) {
+        std::fprintf(stderr, "zintu-asm: the listing %s would overwrite the source; name another with -o\n",
+                     listing.c_str());
+        return 2;
+    }
     return zintu::assembler::assemble_file(source, listing, stderr);
 }

@@ -166,18 +166,22 @@ void ScriptEngine::run_plain() {
         if (kind >= 0x0D && kind <= 0x0F) {  // register moves
             uint8_t offset = uint8_t(w1 >> 16 & 0x3F);
             if (!plain_table.plain[offset]) break;
+            // Fetched first: the move sees its own DBC and DSPS, and a DSP it writes stands.
+            store_le32(regs + DBC, w1);
+            store_le32(regs + DSPS, w2);
+            store_le32(regs + DSP, next);
             uint8_t source = kind == 0x0D ? regs[SFBR] : regs[offset];
             regs[kind == 0x0E ? SFBR : offset] = alu(phase_field(w1), source, uint8_t(w1 >> 8), carry_);
         } else if (kind >= 0x10 && kind <= 0x12) {  // JUMP, CALL, RETURN
             if (w1 & bit(16)) break;  // waits for a valid phase
             if (condition_holds(w1, regs[SFBR], [this] { return uint8_t(scsi_.phase()); }))
                 next = transfer_to(w1, w2, next, regs);
+            store_le32(regs + DBC, w1);
+            store_le32(regs + DSPS, w2);
+            store_le32(regs + DSP, next);
         } else {
             break;
         }
-        store_le32(regs + DBC, w1);
-        store_le32(regs + DSPS, w2);
-        store_le32(regs + DSP, next);
         --credit;
         ++count;
     }
@@ -605,6 +609,7 @@ void ScriptEngine::trace_bus() {
     bool connected = scsi_.connected();
     uint8_t phase = uint8_t(scsi_.phase());
     if (connected == traced_connected_ && (!connected || phase == traced_phase_)) return;
+    trace_bytes_flush();  // the bytes of a move cut short went before the change
     traced_connected_ = connected;
     traced_phase_ = phase;
     trace_event(std::string("bus: ") + (connected ? phase_name(phase) : "free"));

@@ -48,7 +48,9 @@
 //   - Registers the chip fills on its way: SFBR the first byte of every move in, SIDL
 //     each byte received, SODL each byte sent, SDID the ID mask a SELECT used; DBC and
 //     DNAD the count and address of the move in progress (a table entry's, for the
-//     table-indirect form); DSPS the second word of every instruction.
+//     table-indirect form); DSPS the second word of every instruction. The fetch comes
+//     before the execution: a register move reads its own words in DBC and DSPS, and
+//     one that writes DSP's low bytes sends the next fetch there.
 //   - Any stop, start, software reset or SCSI RST drops the instruction in progress:
 //     the next start fetches at DSP, which already points past it.
 //   - The simulated bus has no parity and no protocol faults: SSTAT0's parity error and

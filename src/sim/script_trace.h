@@ -3,8 +3,8 @@
 // the script language's words, and indented lines for what happened on the bus.
 //
 //   00020028  0e000001 00020400  MOVE 1 WHEN MSG_OUT from 0x00020400
-//             bus: MSG_OUT
 //             sent 1 byte: 80
+//             bus: CMD
 //
 // Each line is one write to a file opened for appending, so nothing waits in a buffer
 // however the program ends.

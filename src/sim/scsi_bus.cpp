@@ -24,9 +24,11 @@ void ScsiBus::reset() {
 }
 
 // Of several IDs in the mask the highest answers, as it has the highest priority on
-// the bus. The initiator's own ID never answers its own selection.
+// the bus. The initiator's own ID never answers its own selection. ATN that the
+// initiator already holds (SET ATN) is on the bus during the selection too.
 bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool attention) {
     if (connected()) return false;
+    attention = attention || atn_;
     atn_ = attention;
     ack_ = false;
     target_acknowledged_ = false;

@@ -66,6 +66,19 @@ TEST_F(AsmTool, WritesTheListingBesideTheSourceOrWhereToldTo) {
     EXPECT_EQ(read_file("other.lis"), expected);
 }
 
+TEST_F(AsmTool, NeverWritesTheListingOverItsSource) {
+    const std::string source = "start:\nINT 1\n";
+    write_file("prog.ss", source);
+    write_file("PROG.LIS", source);  // a source with the listing's extension
+    for (const char* args : {"prog.ss -o prog.ss", "prog.ss -o ./prog.ss", "PROG.LIS"}) {
+        ToolRun r = run_asm(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("would overwrite the source"), std::string::npos) << args << ": " << r.err;
+    }
+    EXPECT_EQ(read_file("prog.ss"), source);
+    EXPECT_EQ(read_file("PROG.LIS"), source);
+}
+
 TEST_F(AsmTool, ErrorsGoToStderrAndLeaveTheOldListingAlone) {
     write_file("prog.ss", "start:\nJUMP nowhere\nFROB 1\n");
     write_file("prog.LIS", "the old listing\n");

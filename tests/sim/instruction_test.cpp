@@ -99,6 +99,41 @@ TEST(RegisterMoveSide, WritesToTheChipsOwnControlRegistersActAsTheProgramsWould)
     }
 }
 
+// A register move sees the words of its own fetch in DBC and DSPS, and a write of DSP's
+// low bytes is where the next fetch goes: the fetch comes first, then the move. Free
+// running and single-stepped alike.
+TEST(RegisterMoveSide, SeesItsOwnFetchAndItsDspWriteSteersTheNextFetch) {
+    struct Case {
+        const char* name;
+        uint32_t w1, w2;
+        uint8_t want_sfbr;
+        uint32_t want_dsps;  // the vector of the INT it ended on
+    };
+    const Case cases[] = {
+        {"dsps_is_its_own_second_word", 0x72300000, 0x000000AB, 0xAB, 1},  // MOVE DSPS0 TO SFBR
+        {"dbc_is_its_own_first_word", 0x7425FF00, 0, 0xFF, 1},             // MOVE DBC1 & 0xFF TO SFBR
+        {"dsp_written_jumps", 0x782C2000, 0, 0x00, 2},                     // MOVE 0x20 TO DSP0
+    };
+    for (const Case& c : cases) {
+        for (bool stepping : {false, true}) {
+            ScriptRig rig;
+            // Before it, a move whose words differ from its own in every byte read.
+            rig.words(script_base, {0x783D0000, 0x00000011, c.w1, c.w2, int_word, 1});
+            rig.words(script_base + 0x20, {int_word, 2});
+            rig.set(SFBR, 0x00);
+            if (stepping) {
+                EXPECT_EQ(rig.run_stepwise(script_base), 0x84) << c.name;
+            } else {
+                rig.start(script_base);
+                rig.run(100);
+                EXPECT_EQ(rig.get(DSTAT), 0x84) << c.name;
+            }
+            EXPECT_EQ(rig.get(SFBR), c.want_sfbr) << c.name << ", stepping " << stepping;
+            EXPECT_EQ(rig.get32(DSPS), c.want_dsps) << c.name << ", stepping " << stepping;
+        }
+    }
+}
+
 // ---- JUMP, CALL, RETURN, INT ----
 
 // The instruction under test at script_base; INT 0xA after it (not taken), INT 0xB at

@@ -154,6 +154,18 @@ TEST(ScsiForms, SelectWithoutAtnGoesStraightToCommand) {
     EXPECT_EQ(rig.memory(buffer_at, 1)[0], 0x00);
 }
 
+// ATN raised before the selection is on the bus while it selects: the target asks for
+// a message first, as after SELECT ATN.
+TEST(ScsiForms, AtnSetBeforeASelectWithoutAtnStillTakesTheTargetToMessageOut) {
+    ScriptRig rig;
+    rig.words(script_base, {set_atn, 0, select(0x01), 0, jump_when_phase(msg_out), script_base + 0x60, int_always, 6});
+    rig.words(script_base + 0x60, {int_always, 1});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    EXPECT_EQ(rig.get32(DSPS), 1u);
+    EXPECT_EQ(rig.get(SBCL) & 0x0F, 0x0E);  // ATN, MSG, C/D: MESSAGE OUT
+}
+
 TEST(ScsiForms, ASynchronousTransferRequestIsAnsweredBeforeTheCommand) {
     ScriptRig rig;
     // IDENTIFY and a synchronous transfer request in one MESSAGE OUT move: ATN stays up

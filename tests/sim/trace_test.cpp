@@ -57,6 +57,27 @@ TEST(Trace, TellsEachInstructionThePhasesAndTheBytes) {
               "          stop: DSTAT 0x84\n");
 }
 
+// A move cut short by the target: its bytes came before the phase it changed to.
+TEST(Trace, TellsTheBytesOfAMoveCutShortBeforeThePhaseChange) {
+    TempFolder folder;
+    sim::MachineSettings settings;
+    settings.trace_file = folder / "chip.trace";
+    ScriptRig rig(Path::memory, settings);
+    rig.bytes(data_base, {0x80});
+    rig.bytes(data_base + 0x10, {0x12, 0, 0, 0, 0x24, 0});  // INQUIRY, 36 bytes
+    rig.words(script_base, {select_atn(0x01), 0, move_when(msg_out, 1), data_base, move_when(command, 6),
+                            data_base + 0x10, move_when(data_in, 40), data_base + 0x100});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    std::string trace = file_text(settings.trace_file);
+    EXPECT_NE(trace.find("00020018  09000028 00021100  MOVE 40 WHEN DATA_IN to 0x00021100\n"
+                         "          received 36 bytes: 00 00 02 02 1f 00 00 00 5a 49 4e 54 55 20 20 20 ...\n"
+                         "          bus: STATUS\n"
+                         "          stop: SSTAT0 0x80\n"),
+              std::string::npos)
+        << trace;
+}
+
 TEST(Trace, NotesCopiesAndWhatTheProgramDidToTheChip) {
     TempFolder folder;
     sim::MachineSettings settings;
