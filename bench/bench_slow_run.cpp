@@ -3,32 +3,22 @@
 // steps through all of them, and the bytes the terminal backend writes meanwhile are
 // counted, beside the bytes of a full repaint of the same screen. The figures are per
 // step over all the moves (xterm-256color, 80 x 25), the final message box included.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
+
+#include "common/pty_program.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace zintu::bench;
 
-constexpr int quiet_ms = 200;  // no output for this long: the program waits for a key
-constexpr int moves = 400;     // the steps measured
-
-double ms_between(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+constexpr int quiet_ms = 200;        // no output for this long: the program waits for a key
+constexpr int first_byte_ms = 5000;  // the load and the whole run may take their time
+constexpr int moves = 400;           // the steps measured
 
 std::string hex8(unsigned v) {
     char t[16];
@@ -71,86 +61,13 @@ std::string reset_file_at_speed_zero() {
     return s.str() + "SPEED = 0;\n";
 }
 
-class Program {
-public:
-    Program() {
-        char pattern[] = "/tmp/zintu-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        dir_ = pattern;
-        std::ofstream(dir_ + "/T.LIS") << moves_listing();
-        std::ofstream(dir_ + "/zt00.rst") << reset_file_at_speed_zero();
-        std::vector<std::string> env_strings;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string v(*e);
-            if (v.rfind("TERM=", 0) == 0 || v.rfind("LC_", 0) == 0 || v.rfind("LANG=", 0) == 0) continue;
-            env_strings.push_back(v);
-        }
-        env_strings.push_back("TERM=xterm-256color");
-        env_strings.push_back("LC_ALL=C.UTF-8");
-        std::vector<char*> envp;
-        for (std::string& s : env_strings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string binary = ZINTU_BINARY, listing = "-T.LIS";
-        char* argv[] = {binary.data(), listing.data(), nullptr};
-
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-        if (pid_ == 0) {
-            if (chdir(dir_.c_str()) != 0) _exit(126);
-            execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
-        if (pid_ > 0) fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-
-    ~Program() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
-
-    bool running() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-
-    // Reads until nothing has come for quiet_ms; returns the bytes read and when the
-    // last of them came.
-    size_t read_until_quiet(Clock::time_point& last_byte, int first_wait_ms = 5000) {
-        size_t total = 0;
-        int wait = first_wait_ms;
-        for (;;) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, wait) <= 0) return total;
-            char buffer[65536];
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) return total;
-            total += size_t(n);
-            last_byte = Clock::now();
-            wait = quiet_ms;
-        }
-    }
-    size_t read_until_quiet() {
-        Clock::time_point ignored;
-        return read_until_quiet(ignored);
-    }
-
-    void send(const std::string& bytes) { [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size()); }
-
-private:
-    std::string dir_;
-    int master_ = -1;
-    pid_t pid_ = -1;
-};
-
 } // namespace
 
 int main() {
-    Program p;
+    PtyProgram p({.args = {"-T.LIS"},
+                  .files = {{"T.LIS", moves_listing()}, {"zt00.rst", reset_file_at_speed_zero()}},
+                  .quiet_ms = quiet_ms,
+                  .first_wait_ms = first_byte_ms});
     if (!p.running()) {
         std::fprintf(stderr, "cannot start %s in a pseudo-terminal\n", ZINTU_BINARY);
         return 1;
