@@ -1,18 +1,14 @@
 // Time to assemble a 1998-line source beside the time to load the listing it gives, in
 // the same run. Assembling should cost no more than three loads. Each load starts from
 // a fresh machine and program state; an argument sets the number of repetitions.
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "asm/assembler.h"
+#include "common/repetitions.h"
 #include "listing/loader.h"
 #include "platform/bus.h"
 #include "platform/console.h"
@@ -25,12 +21,11 @@
 namespace {
 
 using namespace zintu;
+using namespace zintu::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int source_lines = 1998;
 constexpr int default_repetitions = 31;
-
-std::string numbered(const char* prefix, long n) { return std::string(prefix).append(std::to_string(n)); }
 
 // Declarations of every kind, a table, then labelled code that names them.
 std::string generated_source() {
@@ -84,26 +79,18 @@ double load_once(const std::string& name, uint16_t& result) {
     for (int i = 0; i < 4; ++i) keys.press(key::enter);  // the waits for a key
     auto start = Clock::now();
     result = load_listing(window, name.c_str());
-    double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    double us = microseconds_since(start);
     reset_program_state();
     install_console(nullptr);
     install_bus(nullptr);
     return us;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : default_repetitions;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / numbered("zintu-bench-asm-", ::getpid());
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    std::ofstream("zt00.rst") << ";\n";
+    int repetitions = repetitions_from(argc, argv, default_repetitions);
+    BenchFolder folder("zintu-bench-asm-");
     const std::string source = generated_source();
 
     std::vector<double> assembles, loads;
@@ -112,7 +99,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < repetitions; ++i) {
         auto start = Clock::now();
         assembly = assembler::assemble(source);
-        assembles.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        assembles.push_back(microseconds_since(start));
         if (i == 0) std::ofstream("BENCH.LIS", std::ios::binary) << assembly.listing;
         loads.push_back(load_once("BENCH.LIS", loaded));
     }
@@ -122,8 +109,5 @@ int main(int argc, char** argv) {
     double a = median(assembles) / 1000.0, l = median(loads) / 1000.0;
     std::printf("%d repetitions, medians; listing loaded: %s\n", repetitions, loaded == 1 ? "yes" : "NO");
     std::printf("assemble %d lines: %.2f ms, load %.2f ms, ratio %.2f  (goal: at most 3)\n", source_lines, a, l, a / l);
-
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(folder);
     return ok ? 0 : 1;
 }

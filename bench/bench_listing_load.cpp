@@ -3,17 +3,15 @@
 // the plain read. Each repetition starts from a fresh machine and program state; the
 // plain read is timed in that same state, just before the load. An argument sets the
 // number of repetitions.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/repetitions.h"
 #include "listing/loader.h"
 #include "platform/keys.h"
 #include "screen/window.h"
@@ -23,6 +21,7 @@
 namespace {
 
 using namespace zintu;
+using namespace zintu::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int listing_lines = 1998;
@@ -33,10 +32,6 @@ std::string hex(unsigned v) {
     std::snprintf(b, sizeof b, "%08X", v);
     return b;
 }
-
-// A prefix and a number, as in buf12 (built by appending: GCC 12 misreads a literal
-// plus a temporary string).
-std::string numbered(const char* prefix, long n) { return std::string(prefix).append(std::to_string(n)); }
 
 // Declarations first (values, byte lists over two lines, externals, absolutes, a table
 // with identifier words), then labels and code whose moves name the declarations.
@@ -91,7 +86,7 @@ double read_with_fgets(const std::string& name, int& lines) {
     lines = 0;
     while (std::fgets(buffer, sizeof buffer, f) != nullptr) ++lines;
     std::fclose(f);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    return microseconds_since(start);
 }
 
 struct Load {
@@ -112,25 +107,17 @@ Load load_once(const std::string& name) {
     load.read_us = read_with_fgets(name, lines);  // in the same state of the caches as the load
     auto start = Clock::now();
     load.result = load_listing(window, name.c_str());
-    load.us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    load.us = microseconds_since(start);
     load.lines = listing.line_count;
     load.used_k = (listing.text_bytes + listing.emit_ptr.offset) / 1000.0;
     return load;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : default_repetitions;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / (numbered("zintu-bench-", ::getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    std::ofstream("zt00.rst") << ";\n";
+    int repetitions = repetitions_from(argc, argv, default_repetitions);
+    BenchFolder folder("zintu-bench-");
     std::ofstream("BENCH.LIS") << generated_listing();
 
     std::vector<double> loads, reads;
@@ -151,8 +138,5 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10.1f %10.1f\n", "load_listing", median(loads), *std::min_element(loads.begin(), loads.end()));
     double ratio = median(loads) / median(reads);
     std::printf("ratio load / read (medians): %.2f  (goal: at most 3)\n", ratio);
-
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(folder);
     return load.result == 1 ? 0 : 1;
 }
