@@ -1,42 +1,20 @@
 // The zintu-asm command: its arguments, its messages on stderr, and a listing written
 // only whole and only without errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/temp_folder.h"
+#include "support/tool_run.h"
 
 namespace zintu::test {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void write_file(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
 // Runs zintu-asm in the current folder with these arguments (given to the shell).
-ToolRun run_asm(const std::string& args) {
-    std::string command = std::string(ZINTU_ASM_BINARY) + " " + args + " >out.txt 2>err.txt";
-    int raw = std::system(command.c_str());
-    ToolRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file("out.txt");
-    r.err = read_file("err.txt");
-    return r;
-}
+ToolRun run_asm(const std::string& args) { return run_tool(std::string(ZINTU_ASM_BINARY) + " " + args); }
 
 class AsmTool : public ::testing::Test {
 protected:

@@ -1,30 +1,16 @@
 // The zintu-run command on the example and on small assembled scripts: the report, the
 // exit status of each kind of end, and the same output for the same run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "asm/assembler.h"
 #include "support/temp_folder.h"
+#include "support/tool_run.h"
 
 namespace zintu::test {
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -34,13 +20,7 @@ protected:
     ZintuRun() { std::ofstream("zt00.rst", std::ios::binary) << read_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst"); }
 
     static ToolRun run(const std::string& args, const std::string& environment = "") {
-        std::string command = environment + " " + ZINTU_RUN_BINARY + " " + args + " >out.txt 2>err.txt";
-        int raw = std::system(command.c_str());
-        ToolRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_file("out.txt");
-        r.err = read_file("err.txt");
-        return r;
+        return run_tool(environment + " " + ZINTU_RUN_BINARY + " " + args);
     }
 
     static void assemble_to(const std::string& name, const std::string& source) {
