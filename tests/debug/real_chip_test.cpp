@@ -46,6 +46,16 @@ protected:
         for (int k = 1; k < n; ++k) h.press(key::down);
     }
     void key(char c) { h.press(letter_key(c)); }
+    // From the top of the listing down to this line, where D sets DSP.
+    void dsp_to(int line) {
+        cursor_to(line);
+        key('d');
+    }
+    // A listing of the test's own in place of DEMO.LIS, DSP set on its line 3.
+    void own_listing_with_dsp_at_line_3(const std::string& text) {
+        write_listing(text);
+        dsp_to(3);
+    }
     void check(std::function<void()> f) { h.then(std::move(f)); }
 
     std::string row_text(int r) const { return h.text(listing_top_row + r, 1, 78); }
@@ -95,8 +105,7 @@ protected:
 };
 
 TEST_F(RealChip, DThenStepsFollowTheChip) {
-    cursor_to(25);
-    key('d');
+    dsp_to(25);
     key('s');
     check([&] {
         EXPECT_EQ(marker_line(), 26) << h.screen_dump();
@@ -118,8 +127,7 @@ TEST_F(RealChip, DThenStepsFollowTheChip) {
 }
 
 TEST_F(RealChip, RunEndsOnTheDoneInterruptAndTheInquiryDataIsInMemory) {
-    cursor_to(25);
-    key('d');
+    dsp_to(25);
     key('r');
     close_box("DMA Interrupt received");
     check([&] {
@@ -135,8 +143,7 @@ TEST_F(RealChip, RunEndsOnTheDoneInterruptAndTheInquiryDataIsInMemory) {
 }
 
 TEST_F(RealChip, BreakpointHitReportsAndTheNextStepRunsTheRealInstruction) {
-    cursor_to(25);
-    key('d');
+    dsp_to(25);
     cursor_to(12);  // from 25 to 36: MOVE 1, message_in, WHEN MSG_IN
     key('b');
     check([&] { EXPECT_EQ(row_text(10).substr(7, 8), "***E 1, ") << h.screen_dump(); });
@@ -181,8 +188,7 @@ TEST_F(RealChip, SteppingOntoABreakpointStopsThereAndThenRunsTheLine) {
 
 TEST_F(RealChip, SelectingAnAbsentTargetTimesOut) {
     write_demo_with("disk_select = ID{0x00, 0x01,", "disk_select = ID{0x00, 0x08,");
-    cursor_to(25);
-    key('d');
+    dsp_to(25);
     key('r');
     close_box("SCSI Interrupt received");
     run();
@@ -193,8 +199,7 @@ TEST_F(RealChip, SelectingAnAbsentTargetTimesOut) {
 }
 
 TEST_F(RealChip, AScriptThatWaitsForeverIsAbortedAfterTwoKeys) {
-    cursor_to(31);  // MOVE 1, identify_msg, WHEN MSG_OUT: nobody was selected, no REQ comes
-    key('d');
+    dsp_to(31);  // MOVE 1, identify_msg, WHEN MSG_OUT: nobody was selected, no REQ comes
     key('r');
     h.when_running(letter_key('x'));
     close_box("No interrupt yet");
@@ -209,8 +214,7 @@ TEST_F(RealChip, AScriptThatWaitsForeverIsAbortedAfterTwoKeys) {
 }
 
 TEST_F(RealChip, LoopWithABreakpointAtItsEndStopsOnAKey) {
-    cursor_to(25);
-    key('d');
+    dsp_to(25);
     cursor_to(16);  // from 25 to 40: read_block, the end of the INQUIRY part
     key('b');
     key('l');
@@ -230,8 +234,7 @@ TEST_F(RealChip, LoopWithABreakpointAtItsEndStopsOnAKey) {
 }
 
 TEST_F(RealChip, SlowRunStopsOnAKey) {
-    cursor_to(25);
-    key('d');
+    dsp_to(25);
     key('w');
     h.when([] { return code_window.exec_line >= 29; }, letter_key('x'), "the inquiry label");
     run();
@@ -240,8 +243,7 @@ TEST_F(RealChip, SlowRunStopsOnAKey) {
 }
 
 TEST_F(RealChip, KeyedRunPollsAfterItsPrompt) {
-    cursor_to(25);
-    key('d');
+    dsp_to(25);
     key('k');
     close_box("Executing Key'd Run;");
     close_box("DMA Interrupt received");
@@ -261,9 +263,7 @@ Listing wait_for_sigp() {
 }
 
 TEST_F(RealChip, SigpRunWakesAScriptWaitingForReselection) {
-    write_listing(wait_for_sigp().text());
-    cursor_to(3);
-    key('d');
+    own_listing_with_dsp_at_line_3(wait_for_sigp().text());
     key('p');
     close_box("Press any Key to Set SIGP");
     close_box("DMA Interrupt received");
@@ -278,9 +278,7 @@ TEST_F(RealChip, RunningIntoEndOfScriptsStopsThereAndTogglesNothing) {
     l.plain("; no INT of its own").data("00000000", "start:");
     l.code("00000000", "781C0100", "00000000", "MOVE 1 TO TEMP0");
     l.data("00000008", "done:");
-    write_listing(l.text());
-    cursor_to(3);
-    key('d');
+    own_listing_with_dsp_at_line_3(l.text());
     key('r');
     close_box("Software Breakpoint");
     run();
@@ -313,9 +311,7 @@ TEST_F(RealChip, AJumpOutOfTheImageIsReportedAsNoKnownLocation) {
     Listing l;
     l.plain("; jumps away").data("00000000", "start:");
     l.code("00000000", "80080000", "00001000", "JUMP 0x00001000");
-    write_listing(l.text());
-    cursor_to(3);
-    key('d');
+    own_listing_with_dsp_at_line_3(l.text());
     key('r');
     close_box("DMA Interrupt received");
     close_box("The DSP is not pointing");
@@ -329,9 +325,7 @@ TEST_F(RealChip, AJumpOutOfTheImageIsReportedAsNoKnownLocation) {
 TEST_F(RealChip, AListingWithoutCodeRunsIntoItsEndOfScripts) {
     Listing l;
     l.plain("; nothing but comments").plain("; and another");
-    write_listing(l.text());
-    cursor_to(3);
-    key('d');
+    own_listing_with_dsp_at_line_3(l.text());
     key('r');
     close_box("Software Breakpoint");
     run();
