@@ -7,6 +7,7 @@
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/register_table.h"
+#include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
 #include "debug/run_control.h"
 #include "listing/load_state.h"
@@ -22,15 +23,8 @@ namespace zintu {
 
 namespace {
 
-constexpr uint8_t istat_dma_interrupt = 0x01;
-constexpr uint8_t istat_scsi_interrupt = 0x02;
-constexpr uint8_t istat_abort = 0x80;
-constexpr uint8_t dstat_cause_mask = 0x7F;
-constexpr uint8_t dstat_interrupt_instruction = 0x04;
-constexpr uint32_t breakpoint_vector = 0xFFFFFFFF;
-constexpr uint32_t stop_instruction_size = 8;
-constexpr uint32_t passes_between_polls = 10000;  // as the debugger's wait
-constexpr int max_analysis_passes = 4;
+using namespace stop_cause;
+
 constexpr const char* reset_file = "zt00.rst";
 
 // The load window of the name dialog, whose inside the load's messages are read from.

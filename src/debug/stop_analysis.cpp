@@ -5,6 +5,7 @@
 
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
+#include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
 #include "debug/breakpoints.h"
 #include "debug/code_window.h"
@@ -17,16 +18,9 @@ namespace zintu {
 
 namespace {
 
-constexpr uint8_t istat_dma_interrupt = 0x01;
-constexpr uint8_t istat_scsi_interrupt = 0x02;
-constexpr uint8_t istat_abort = 0x80;
-constexpr uint8_t dstat_cause_mask = 0x7F;  // bit 7, DMA FIFO empty, says nothing of the cause
-constexpr uint8_t dstat_single_step = 0x08;
-constexpr uint8_t dstat_interrupt_instruction = 0x04;
-constexpr uint32_t breakpoint_vector = stop_instruction[1];  // what the chip leaves in DSPS
-constexpr uint32_t stop_instruction_size = 8;
-constexpr uint32_t passes_between_polls = 10000;
-constexpr int max_analysis_passes = 4;
+using namespace stop_cause;
+static_assert(breakpoint_vector == stop_instruction[1], "a breakpoint stop is told by what the stop instruction leaves");
+
 constexpr uint16_t rows_shown = 11;
 
 uint16_t error_attr() { return make_attr(0, 4, 0, 8); }

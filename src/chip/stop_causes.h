@@ -1,0 +1,20 @@
+#pragma once
+// What a chip stop is read from: the interrupt bits of ISTAT, the cause bits of DSTAT,
+// and the pace of the wait for them. The stop analysis on the screen and the batch
+// runner read a stop the same way.
+#include <cstdint>
+
+namespace zintu::stop_cause {
+
+constexpr uint8_t istat_dma_interrupt = 0x01;
+constexpr uint8_t istat_scsi_interrupt = 0x02;
+constexpr uint8_t istat_abort = 0x80;
+constexpr uint8_t dstat_cause_mask = 0x7F;  // bit 7, DMA FIFO empty, says nothing of the cause
+constexpr uint8_t dstat_single_step = 0x08;
+constexpr uint8_t dstat_interrupt_instruction = 0x04;
+constexpr uint32_t breakpoint_vector = 0xFFFFFFFF;  // what the stop instruction leaves in DSPS
+constexpr uint32_t stop_instruction_size = 8;
+constexpr uint32_t passes_between_polls = 10000;  // empty loop passes between two ISTAT reads
+constexpr int max_analysis_passes = 4;            // an interrupt re-raised is reported no more often
+
+} // namespace zintu::stop_cause
