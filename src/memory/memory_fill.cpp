@@ -55,7 +55,7 @@ void refuse_fill(FillRange range, uint16_t start, int32_t count) {
     if (range == FillRange::negative)
         std::snprintf(text, sizeof text, "Fill count %ld is negative:\nnothing was written", long(count));
     else
-        std::snprintf(text, sizeof text, "Fill of %ld bytes from offset %04x\npasses the end of the segment:\nnothing was written",
+        std::snprintf(text, sizeof text, "Fill of %ld bytes from offset %04x\nreaches the end of the segment:\nnothing was written",
                       long(count), start);
     message_box(text, make_attr(0, 4, 0, 8), 0);
 }

@@ -325,7 +325,7 @@ struct Fill {
     const char* start;
     std::vector<std::string> texts;  // typed into count, first value and step ("" keeps)
     const char* writes;
-    const char* message;  // first line of the refusal, or "" for none
+    std::vector<std::string> message;  // the refusal's lines; none when nothing is refused
 };
 
 class FillRange : public ::testing::TestWithParam<Fill> {};
@@ -340,9 +340,9 @@ TEST_P(FillRange, WritesTheSequenceOnlyInsideTheSegment) {
     for (const std::string& t : f.texts) h.type(t).press(key::enter);
     h.then([&] {
         EXPECT_EQ(bus.writes(), f.writes);
-        std::string message = f.message;
-        EXPECT_EQ(h.text(4, 25, int(message.size())), message) << h.screen_dump();
-        if (message.empty()) {
+        for (size_t i = 0; i < f.message.size(); ++i)
+            EXPECT_EQ(h.text(4 + int(i), 25, int(f.message[i].size())), f.message[i]) << h.screen_dump();
+        if (f.message.empty()) {
             EXPECT_NE(h.char_at(3, 24), 201);  // no message box
         }
     });
@@ -350,18 +350,18 @@ TEST_P(FillRange, WritesTheSequenceOnlyInsideTheSegment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FillRange, ::testing::Values(
-    Fill{"offered_value_and_step", "1000:0000", {"4", "", ""}, "m10000=11 m10001=22 m10002=33 m10003=44", ""},
-    Fill{"byte_wraps_from_step_f0", "1000:0000", {"4", "0x20", "0xF0"}, "m10000=20 m10001=10 m10002=00 m10003=f0", ""},
-    Fill{"decimal_and_octal", "1000:0000", {"03", "200", "1"}, "m10000=c8 m10001=c9 m10002=ca", ""},
-    Fill{"negative_step", "1000:0000", {"3", "5", "-1"}, "m10000=05 m10001=04 m10002=03", ""},
-    Fill{"zero_count", "1000:0000", {"0", "", ""}, "", ""},
-    Fill{"blank_count", "1000:0000", {" ", "", ""}, "", ""},
-    Fill{"count_without_a_number", "1000:0000", {"ff", "", ""}, "", ""},
-    Fill{"up_to_the_last_offset_but_one", "1000:fffc", {"3", "", ""}, "m1fffc=11 m1fffd=22 m1fffe=33", ""},
-    Fill{"ending_exactly_at_ffff", "1000:fffc", {"4", "", ""}, "", "Fill of 4 bytes from offset fffc"},
-    Fill{"wrapping_the_segment", "1000:fff0", {"0x20", "", ""}, "", "Fill of 32 bytes from offset fff0"},
-    Fill{"more_than_a_segment", "1000:0000", {"65540", "", ""}, "", "Fill of 65540 bytes from offset 0000"},
-    Fill{"negative_count", "1000:0000", {"-1", "", ""}, "", "Fill count -1 is negative:"}),
+    Fill{"offered_value_and_step", "1000:0000", {"4", "", ""}, "m10000=11 m10001=22 m10002=33 m10003=44", {}},
+    Fill{"byte_wraps_from_step_f0", "1000:0000", {"4", "0x20", "0xF0"}, "m10000=20 m10001=10 m10002=00 m10003=f0", {}},
+    Fill{"decimal_and_octal", "1000:0000", {"03", "200", "1"}, "m10000=c8 m10001=c9 m10002=ca", {}},
+    Fill{"negative_step", "1000:0000", {"3", "5", "-1"}, "m10000=05 m10001=04 m10002=03", {}},
+    Fill{"zero_count", "1000:0000", {"0", "", ""}, "", {}},
+    Fill{"blank_count", "1000:0000", {" ", "", ""}, "", {}},
+    Fill{"count_without_a_number", "1000:0000", {"ff", "", ""}, "", {}},
+    Fill{"up_to_the_last_offset_but_one", "1000:fffc", {"3", "", ""}, "m1fffc=11 m1fffd=22 m1fffe=33", {}},
+    Fill{"ending_exactly_at_ffff", "1000:fffc", {"4", "", ""}, "", {"Fill of 4 bytes from offset fffc", "reaches the end of the segment:", "nothing was written"}},
+    Fill{"wrapping_the_segment", "1000:fff0", {"0x20", "", ""}, "", {"Fill of 32 bytes from offset fff0"}},
+    Fill{"more_than_a_segment", "1000:0000", {"65540", "", ""}, "", {"Fill of 65540 bytes from offset 0000"}},
+    Fill{"negative_count", "1000:0000", {"-1", "", ""}, "", {"Fill count -1 is negative:", "nothing was written"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillDialog, AsksThreeValuesRedrawsThePageAndRemembersValueAndStep) {
