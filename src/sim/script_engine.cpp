@@ -201,10 +201,9 @@ void ScriptEngine::execute_next() {
     store_le32(regs + DSP, dsp + 8);
     credit_ -= units_per_instruction;
     ++instructions_;
-    if (trace_ != nullptr) {
-        bool three = (w1 >> 24) == 0xC0;
-        trace_instruction(dsp, w1, w2, three ? memory_.read32(dsp + 8) : 0, three);
-    }
+    const bool memory_move = (w1 >> 24) == 0xC0;  // the only three-word instruction
+    const uint32_t w3 = memory_move ? memory_.read32(dsp + 8) : 0;
+    if (trace_ != nullptr) trace_instruction(dsp, w1, w2, w3, memory_move);
     switch (w1 >> 30) {
     case 0: execute_block_move(w1, w2); break;
     case 1:
@@ -221,7 +220,7 @@ void ScriptEngine::execute_next() {
         }
         break;
     default:
-        if ((w1 >> 24) == 0xC0) execute_memory_move(dsp, w1, w2);
+        if (memory_move) execute_memory_move(dsp, w1, w2, w3);
         else finish(dstat_bit::illegal_instruction);
         break;
     }
@@ -547,8 +546,7 @@ void ScriptEngine::finish_transfer() {
 
 // ---- memory move ----
 
-void ScriptEngine::execute_memory_move(uint32_t dsp, uint32_t w1, uint32_t w2) {
-    uint32_t w3 = memory_.read32(dsp + 8);
+void ScriptEngine::execute_memory_move(uint32_t dsp, uint32_t w1, uint32_t w2, uint32_t w3) {
     chip_.set_reg32(DSP, dsp + 12);
     chip_.set_reg32(DNAD, w3);
     address_ = w2;

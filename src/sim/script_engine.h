@@ -123,7 +123,7 @@ private:
     void execute_set_clear(uint32_t w1, bool set);
     void execute_register_move(uint32_t w1);
     void finish_transfer();
-    void execute_memory_move(uint32_t dsp, uint32_t w1, uint32_t w2);
+    void execute_memory_move(uint32_t dsp, uint32_t w1, uint32_t w2, uint32_t w3);
     void continue_memory_move();
 
     // Ends the current instruction with these DMA causes (single step added in that
