@@ -10,8 +10,6 @@
 // Addresses are 32 bits wide.
 #include <cstdint>
 
-#include "platform/little_endian.h"
-
 namespace zintu::sim {
 
 class BusMasterMemory {
@@ -29,7 +27,9 @@ public:
     // Four bytes, least significant first; each byte is its own access, so a word that
     // straddles the end of RAM reads what lies on either side.
     uint32_t read32(uint32_t physical) {
-        if (in_ram(physical, 4)) return get_le32(ram_ + physical);
+        if (in_ram(physical, 4))
+            return uint32_t(ram_[physical]) | uint32_t(ram_[physical + 1]) << 8 | uint32_t(ram_[physical + 2]) << 16 |
+                   uint32_t(ram_[physical + 3]) << 24;
         uint32_t value = 0;
         for (uint32_t k = 0; k < 4; ++k) value |= uint32_t(read(physical + k)) << (8 * k);
         return value;

@@ -1,10 +1,10 @@
 #include "sim/script_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "sim/script_trace.h"
 #include "sim/siop.h"
 
@@ -23,6 +23,20 @@ constexpr uint32_t count_field(uint32_t w1) { return w1 & 0xFFFFFF; }
 constexpr uint8_t phase_field(uint32_t w1) { return uint8_t(w1 >> 24 & 7); }
 constexpr uint8_t opcode_field(uint32_t w1) { return uint8_t(w1 >> 27 & 7); }
 constexpr int32_t signed24(uint32_t v) { return int32_t(v << 8) >> 8; }
+
+uint32_t load_le32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        v = (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+    return v;
+}
+
+void store_le32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big)
+        v = (v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24);
+    std::memcpy(p, &v, 4);
+}
 
 // Registers that are plain storage on both sides: a script's register move reads and
 // writes them without the program-side decode.
@@ -81,8 +95,8 @@ inline bool condition_holds(uint32_t w1, uint8_t sfbr, PhaseOf phase_of) {
 inline uint32_t transfer_to(uint32_t w1, uint32_t w2, uint32_t next, uint8_t* regs) {
     uint32_t target = w1 & bit(23) ? next + uint32_t(signed24(w2)) : w2;
     switch (opcode_field(w1)) {
-    case 1: put_le32(regs + TEMP, next); return target;
-    case 2: return get_le32(regs + TEMP);
+    case 1: store_le32(regs + TEMP, next); return target;
+    case 2: return load_le32(regs + TEMP);
     default: return target;
     }
 }
@@ -143,28 +157,28 @@ void ScriptEngine::run_plain() {
     int64_t credit = credit_;
     uint64_t count = 0;
     while (credit > 0) {
-        uint32_t dsp = get_le32(regs + DSP);
+        uint32_t dsp = load_le32(regs + DSP);
         const uint8_t* p = memory_.ram_span(dsp, 8);
         if (p == nullptr) break;
-        uint32_t w1 = get_le32(p), w2 = get_le32(p + 4);
+        uint32_t w1 = load_le32(p), w2 = load_le32(p + 4);
         uint32_t next = dsp + 8;
         unsigned kind = w1 >> 27;  // class and opcode
         if (kind >= 0x0D && kind <= 0x0F) {  // register moves
             uint8_t offset = uint8_t(w1 >> 16 & 0x3F);
             if (!plain_table.plain[offset]) break;
             // Fetched first: the move sees its own DBC and DSPS, and a DSP it writes stands.
-            put_le32(regs + DBC, w1);
-            put_le32(regs + DSPS, w2);
-            put_le32(regs + DSP, next);
+            store_le32(regs + DBC, w1);
+            store_le32(regs + DSPS, w2);
+            store_le32(regs + DSP, next);
             uint8_t source = kind == 0x0D ? regs[SFBR] : regs[offset];
             regs[kind == 0x0E ? SFBR : offset] = alu(phase_field(w1), source, uint8_t(w1 >> 8), carry_);
         } else if (kind >= 0x10 && kind <= 0x12) {  // JUMP, CALL, RETURN
             if (w1 & bit(16)) break;  // waits for a valid phase
             if (condition_holds(w1, regs[SFBR], [this] { return uint8_t(scsi_.phase()); }))
                 next = transfer_to(w1, w2, next, regs);
-            put_le32(regs + DBC, w1);
-            put_le32(regs + DSPS, w2);
-            put_le32(regs + DSP, next);
+            store_le32(regs + DBC, w1);
+            store_le32(regs + DSPS, w2);
+            store_le32(regs + DSP, next);
         } else {
             break;
         }
@@ -180,11 +194,11 @@ void ScriptEngine::run_plain() {
 void ScriptEngine::execute_next() {
     uint8_t* regs = chip_.regs_.data();
     waited_ = 0;
-    uint32_t dsp = get_le32(regs + DSP);
+    uint32_t dsp = load_le32(regs + DSP);
     uint32_t w1 = memory_.read32(dsp), w2 = memory_.read32(dsp + 4);
-    put_le32(regs + DBC, w1);  // DCMD is its top byte
-    put_le32(regs + DSPS, w2);
-    put_le32(regs + DSP, dsp + 8);
+    store_le32(regs + DBC, w1);  // DCMD is its top byte
+    store_le32(regs + DSPS, w2);
+    store_le32(regs + DSP, dsp + 8);
     credit_ -= units_per_instruction;
     ++instructions_;
     const bool memory_move = (w1 >> 24) == 0xC0;  // the only three-word instruction
@@ -284,7 +298,7 @@ void ScriptEngine::write_register(uint8_t offset, uint8_t value) {
 
 // A table entry: a signed 24-bit offset from SRTCHA.
 uint32_t ScriptEngine::table_address(uint32_t offset_field) {
-    return get_le32(chip_.regs_.data() + SRTCHA) + uint32_t(signed24(offset_field));
+    return load_le32(chip_.regs_.data() + SRTCHA) + uint32_t(signed24(offset_field));
 }
 
 // ---- block moves ----
@@ -525,8 +539,8 @@ void ScriptEngine::finish_transfer() {
         return finish();
     }
     if (opcode_field(w1) == 3) return finish(dstat_bit::interrupt_instruction);
-    put_le32(regs + DSP, transfer_to(w1, w2_, get_le32(regs + DSP), regs));
-    if (trace_ != nullptr) trace_event("to " + hex32(get_le32(regs + DSP)));
+    store_le32(regs + DSP, transfer_to(w1, w2_, load_le32(regs + DSP), regs));
+    if (trace_ != nullptr) trace_event("to " + hex32(load_le32(regs + DSP)));
     finish();
 }
 
