@@ -3,6 +3,7 @@
 #include <array>
 
 #include "asm/script_words.h"
+#include "platform/hex_digits.h"
 
 namespace zintu::assembler {
 
@@ -24,10 +25,7 @@ bool is_name_char(char c) { return char_class(c) != 0; }
 bool is_printable(char c) { return c > ' ' && c < 0x7F; }
 
 int digit_in_base(char c, int base) {
-    int d = is_digit(c)               ? c - '0'
-            : c >= 'a' && c <= 'f'    ? c - 'a' + 10
-            : c >= 'A' && c <= 'F'    ? c - 'A' + 10
-                                      : 99;
+    int d = hex_digit(c);
     return d < base ? d : -1;
 }
 

@@ -7,9 +7,9 @@ namespace {
 
 void append_hex(std::string& out, uint32_t value) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    char text[8];
-    for (int i = 7; i >= 0; --i, value >>= 4) text[i] = digits[value & 0xF];
-    out.append(text, 8);
+    char text[word_digits];
+    for (int i = word_digits - 1; i >= 0; --i, value >>= 4) text[i] = digits[value & 0xF];
+    out.append(text, word_digits);
 }
 
 // The line number right-aligned in four columns, as "%4d" gives it.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "listing/line_layout.h"
+
 namespace zintu::assembler {
 
 void append_listing_line(std::string& out, int number, std::optional<uint32_t> address,
@@ -18,6 +20,7 @@ void append_listing_trailer(std::string& out, int errors, int warnings);
 // The longest source text a listing line can carry: the listing's reader takes 255
 // characters with the newline.
 constexpr int longest_listing_line = 254;
-constexpr int text_column_after(int words) { return words == 3 ? 42 : 33; }
+// The columns are the ones the listing's reader expects.
+constexpr int text_column_after(int words) { return words == 3 ? long_text_column : keyword_column; }
 
 } // namespace zintu::assembler
