@@ -31,7 +31,7 @@ constexpr const char* reset_file = "zt00.rst";
 constexpr int load_window_row = 2, load_window_col = 1, load_window_width = 76, load_window_height = 5;
 
 bool interrupt_pending() {
-    return (read_register(reg::ISTAT) & (istat_dma_interrupt | istat_scsi_interrupt)) != 0;
+    return stop_cause::interrupt_pending(uint8_t(read_register(reg::ISTAT)));
 }
 
 // The values of the last read of every register, as the register window would show them.

@@ -17,4 +17,7 @@ constexpr uint32_t stop_instruction_size = 8;
 constexpr uint32_t passes_between_polls = 10000;  // empty loop passes between two ISTAT reads
 constexpr int max_analysis_passes = 4;            // an interrupt re-raised is reported no more often
 
+// An ISTAT value with a DMA or a SCSI interrupt pending: the chip has stopped.
+constexpr bool interrupt_pending(uint8_t istat) { return (istat & (istat_dma_interrupt | istat_scsi_interrupt)) != 0; }
+
 } // namespace zintu::stop_cause

@@ -26,8 +26,7 @@ constexpr uint16_t rows_shown = 11;
 uint16_t error_attr() { return make_attr(0, 4, 0, 8); }
 uint16_t report_attr() { return make_attr(0, 2, 0, 8); }
 
-bool interrupt_pending(uint8_t istat) { return (istat & (istat_dma_interrupt | istat_scsi_interrupt)) != 0; }
-bool interrupt_pending() { return interrupt_pending(uint8_t(read_register(reg::ISTAT))); }
+bool interrupt_pending() { return stop_cause::interrupt_pending(uint8_t(read_register(reg::ISTAT))); }
 
 // What one analysis decides once, before it moves DSP.
 struct StopFacts {
