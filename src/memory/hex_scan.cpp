@@ -2,17 +2,14 @@
 
 #include <cctype>
 
+#include "platform/hex_digits.h"
+
 namespace zintu {
 
 namespace {
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    return std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-}
+bool is_hex_digit(char c) { return hex_digit(c) >= 0; }
 
 void skip_blanks(const char* text, size_t& p) {
     while (text[p] != '\0' && is_blank(text[p])) ++p;
@@ -36,7 +33,7 @@ std::optional<uint32_t> scan_hex(const char* text, size_t* pos, int width) {
     if (prefix) q += 2;
     if (!within(q) || !is_hex_digit(text[q])) return std::nullopt;
     uint32_t value = 0;
-    for (; within(q) && is_hex_digit(text[q]); ++q) value = value * 16 + uint32_t(digit_value(text[q]));
+    for (; within(q) && is_hex_digit(text[q]); ++q) value = value * 16 + uint32_t(hex_digit(text[q]));
     *pos = q;
     return negative ? 0u - value : value;
 }
