@@ -9,6 +9,7 @@
 #include "chip/hardware_config.h"
 #include "chip/register_table.h"
 #include "platform/dos.h"
+#include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -174,7 +175,7 @@ void save_register_file(const char* name) {
 
 void chip_reset() {
     read_register(reg::CTEST3);
-    load_register_file(reset_file_name);
+    load_register_file(find_program_file(reset_file_name).c_str());
     read_register(reg::SSTAT0);
     read_all_registers();
 }
