@@ -8,6 +8,7 @@
 #include "chip/chip_access.h"
 #include "chip/hardware_config.h"
 #include "chip/register_table.h"
+#include "chip/register_window.h"
 #include "platform/dos.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
@@ -177,6 +178,7 @@ void chip_reset() {
     load_register_file(reset_file_name);
     read_register(reg::SSTAT0);
     read_all_registers();
+    note_chip_stopped();
 }
 
 } // namespace zintu
