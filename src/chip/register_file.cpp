@@ -8,6 +8,7 @@
 #include "chip/chip_access.h"
 #include "chip/hardware_config.h"
 #include "chip/register_table.h"
+#include "chip/register_window.h"
 #include "platform/dos.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
@@ -178,6 +179,7 @@ void chip_reset() {
     load_register_file(find_program_file(reset_file_name).c_str());
     read_register(reg::SSTAT0);
     read_all_registers();
+    note_chip_stopped();
 }
 
 } // namespace zintu
