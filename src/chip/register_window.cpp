@@ -12,10 +12,10 @@
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/message_box.h"
-#include "shell/shell_state.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/message_box.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -91,7 +91,7 @@ void show_value(int index, uint32_t value) {
     for (int k = width - 1; k >= 0; --k)
         std::snprintf(text + 2 * (width - 1 - k), 3, "%02x", unsigned((value >> (8 * k)) & 0xFF));
     const MenuItem& item = register_items[size_t(index)];
-    wn_putsa(w, item.row, item.col + 7, text, make_attr(7, 4, 0, shell.mono_mode));
+    wn_putsa(w, item.row, item.col + 7, text, make_attr(7, 4, 0, ui.mono_mode));
 }
 
 // The window stands from its first opening on: every register's value goes into it.
@@ -104,7 +104,7 @@ void window_opened(WindowHandle w) {
 // F twice reads all registers again; / finds a word in the bit descriptions.
 int register_key(uint8_t scan_code, int current) {
     if (scan_code == scan::f) {
-        if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8), 0) == scan::f)
+        if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8)) == scan::f)
             read_all_registers();
     }
     if (scan_code == scan::slash) return search_bit_descriptions(current);

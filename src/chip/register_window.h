@@ -1,7 +1,7 @@
 #pragma once
 // The register window at the bottom of the screen, the value editor and the search
 // of the bit descriptions.
-#include "shell/pick_menu.h"
+#include "ui/pick_menu.h"
 
 namespace zintu {
 

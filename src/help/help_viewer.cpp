@@ -6,8 +6,8 @@
 
 #include "help/raw_lines.h"
 #include "platform/program_owner.h"
-#include "shell/colors.h"
-#include "shell/message_box.h"
+#include "ui/colors.h"
+#include "ui/message_box.h"
 
 namespace zintu {
 
@@ -88,7 +88,7 @@ int load_help_files(const char* base) {
     if (h.help_ready == 0) return 0;
     FileHandle index = open_for_reading(std::string(base) + ".ndx");
     if (index == nullptr) {
-        message_box(missing_index_message, make_attr(7, 4, 0, 8), 0);
+        message_box(missing_index_message, make_attr(7, 4, 0, 8));
         return 0;
     }
     read_index(index.get());

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/terminal_console.h"
-#include "shell/program.h"
 #include "sim/machine.h"
 
 // Settings of the simulated machine are checked before the screen is taken, so every
