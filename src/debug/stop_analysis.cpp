@@ -6,6 +6,7 @@
 #include "chip/bit_list.h"
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
+#include "chip/register_window.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
 #include "debug/breakpoints.h"
@@ -135,7 +136,10 @@ uint16_t wait_for_stop(uint16_t top) {
     wait_for_interrupt();
     StopFacts facts;
     report_stop(facts);
-    if (code_window.loop_counter != 0 && breakpoint_stop(facts)) return top;  // a loop iteration's end
+    if (code_window.loop_counter != 0 && breakpoint_stop(facts)) {  // a loop iteration's end
+        note_chip_stopped();
+        return top;
+    }
     if (breakpoint_stop(facts)) back_up_onto_breakpoint();
     code_window.exec_line = line_of_address(read_register(reg::DSP));
     if (code_window.exec_line == 0) {
@@ -144,6 +148,7 @@ uint16_t wait_for_stop(uint16_t top) {
         code_window.cursor_line = code_window.exec_line;
         if (breakpoint_stop(facts)) remove_breakpoint_stopped_on(code_window.cursor_line);
     }
+    note_chip_stopped();
     return out_of_view(code_window.cursor_line, top) ? code_window.cursor_line : top;
 }
 
