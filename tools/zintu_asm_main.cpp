@@ -9,6 +9,7 @@
 #include <string>
 
 #include "asm/assembler.h"
+#include "build_info.h"
 #include "listing/loader.h"
 #include "platform/dos.h"
 
@@ -22,6 +23,7 @@ void usage(std::FILE* to) {
                  "  --header FILE.h  a C header for a driver's build: the words as an array, the\n"
                  "                   ENTRY offsets, ABSOLUTE values and the words the host patches\n"
                  "  --words          print the words, one instruction a line\n"
+                 "  --version        print the version and end\n"
                  "With --header or --words alone, no listing is written.\n"
                  "Exit status: 0 written, 1 errors (nothing written), 2 bad arguments.\n");
 }
@@ -67,6 +69,10 @@ int parse_arguments(int argc, char** argv, Arguments& args) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(stdout);
+            return -1;
+        }
+        if (arg == "--version") {
+            std::printf("zintu-asm %s\n", ZINTU_VERSION);
             return -1;
         }
         if (arg == "-o" || arg == "--header") {
