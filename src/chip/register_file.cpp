@@ -10,6 +10,7 @@
 #include "chip/register_table.h"
 #include "chip/register_window.h"
 #include "platform/dos.h"
+#include "platform/history.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
@@ -149,6 +150,7 @@ void load_register_file(const char* name) {
         apply_line(line);
         if (cut) skip_rest_of_line(file.get());
     }
+    history().start_new();  // nothing before a register file is kept to go back to
 }
 
 // The file is written beside the old one and takes its name only once it is complete,
@@ -180,6 +182,7 @@ void chip_reset() {
     read_register(reg::SSTAT0);
     read_all_registers();
     note_chip_stopped();
+    history().start_new();
 }
 
 } // namespace zintu
