@@ -35,6 +35,7 @@ void ScriptEngine::wait_for_bus(uint32_t units) {
 }
 
 void ScriptEngine::run(uint32_t units) {
+    decoded_.memory_may_have_changed();  // by the program, since the last slice
     state_.credit += units;
     if (state_.step == Step::fetch) state_.waited = 0;  // a wait for the bus, if any, is over
     while (state_.credit > 0 && chip_.running_) {
@@ -64,27 +65,33 @@ inline void ScriptEngine::load_fetch_registers(const DecodedInstruction& d, uint
 // in a loop, DSP, the slice and the count kept in locals meanwhile; any other is
 // handed to its class and ends the loop.
 void ScriptEngine::run_instructions() {
-    const bool stepping = chip_.single_step_mode();
+    static_assert(units_per_instruction == 1, "the loop counts instructions by the units they spend");
     uint32_t dsp = get_le32(regs_ + DSP);
-    int64_t credit = state_.credit;
-    uint64_t count = state_.instructions;
+    const int64_t credit_before = state_.credit;
+    // A single step runs one instruction; otherwise the loop ends with the slice.
+    const int64_t credit_left = chip_.single_step_mode() ? credit_before - 1 : 0;
+    int64_t credit = credit_before;
     const DecodedInstruction* d;
     for (;;) {
         d = &fetch(dsp);
-        credit -= units_per_instruction;
-        ++count;
-        if (!d->at_once) break;
-        if (d->kind == InstructionClass::register_move) {
-            move_register<true>(*d);
-            dsp = d->next;
-        } else {
-            dsp = take_transfer(*d);
+        --credit;
+        switch (d->at_once) {
+        case AtOnce::none: break;
+        case AtOnce::move_data: dsp = move_plain_register<0>(*d); break;
+        case AtOnce::move_shift_left: dsp = move_plain_register<1>(*d); break;
+        case AtOnce::move_or: dsp = move_plain_register<2>(*d); break;
+        case AtOnce::move_xor: dsp = move_plain_register<3>(*d); break;
+        case AtOnce::move_and: dsp = move_plain_register<4>(*d); break;
+        case AtOnce::move_shift_right: dsp = move_plain_register<5>(*d); break;
+        case AtOnce::move_add: dsp = move_plain_register<6>(*d); break;
+        case AtOnce::move_add_with_carry: dsp = move_plain_register<7>(*d); break;
+        case AtOnce::transfer: dsp = take_transfer(*d); break;
         }
-        if (stepping || credit <= 0) break;
+        if (d->at_once == AtOnce::none || credit <= credit_left) break;
     }
     state_.credit = credit;
-    state_.instructions = count;
-    if (d->at_once) {
+    state_.instructions += uint64_t(credit_before - credit);
+    if (d->at_once != AtOnce::none) {
         load_fetch_registers(*d, dsp);
         return finish();
     }
@@ -98,7 +105,7 @@ void ScriptEngine::execute(const DecodedInstruction& d) {
     case InstructionClass::block_move: return execute_block_move(d);
     case InstructionClass::scsi_io: return execute_scsi_io(d);
     case InstructionClass::register_move:
-        move_register<false>(d);
+        move_register<false>(d, d.field);
         return finish();
     case InstructionClass::transfer: return execute_transfer(d);
     case InstructionClass::memory_move: return execute_memory_move(d);
@@ -172,7 +179,15 @@ bool ScriptEngine::stopped_by_own_write(uint32_t remaining, uint32_t address) {
     return true;
 }
 
-void ScriptEngine::copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count) { std::memmove(to, from, count); }
+void ScriptEngine::write_memory(uint32_t address, uint8_t value) {
+    memory_.write(address, value);
+    decoded_.memory_may_have_changed();
+}
+
+void ScriptEngine::copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count) {
+    std::memmove(to, from, count);
+    decoded_.memory_may_have_changed();
+}
 
 // A table entry: a signed 24-bit offset from SRTCHA.
 uint32_t ScriptEngine::table_address(uint32_t offset_field) {

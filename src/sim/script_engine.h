@@ -51,6 +51,10 @@
 //     table-indirect form); DSPS the second word of every instruction. The fetch comes
 //     before the execution: a register move reads its own words in DBC and DSPS, and
 //     one that writes DSP's low bytes sends the next fetch there.
+//   - A block move in acknowledges each byte before it writes it to memory. A move
+//     whose own write stops the chip (ISTAT's abort bit or SCNTL1's RST through the
+//     card's window) counts that byte as moved in DBC and DNAD; one that resets the
+//     chip leaves every register at its power-up value.
 //   - Any stop, start, software reset or SCSI RST drops the instruction in progress:
 //     the next start fetches at DSP, which already points past it.
 //   - The simulated bus has no parity and no protocol faults: SSTAT0's parity error and
@@ -158,9 +162,12 @@ private:
     // Register moves (script_engine_register_move.h): one body for the loop (plain
     // registers known) and for registers with the program's semantics.
     template <bool registers_plain>
-    void move_register(const DecodedInstruction& d);
+    void move_register(const DecodedInstruction& d, uint8_t op);
+    template <uint8_t op>
+    uint32_t move_plain_register(const DecodedInstruction& d);  // the DSP it leaves
 
     // JUMP, CALL, RETURN, INT (script_engine_transfer.h and .cpp).
+    bool condition_holds(const DecodedInstruction& d) const;
     uint32_t take_transfer(const DecodedInstruction& d);  // the DSP it leaves
     void execute_transfer(const DecodedInstruction& d);
     void continue_transfer();
@@ -188,8 +195,8 @@ private:
     // moved, unless the write reset the chip (every register at its power-up value).
     bool stopped_by_own_write(uint32_t remaining, uint32_t address);
     // Every byte the chip writes into PC memory (a block move in, a memory move) goes
-    // through these two.
-    void write_memory(uint32_t address, uint8_t value) { memory_.write(address, value); }
+    // through these two, the one place that knows memory changed under the script.
+    void write_memory(uint32_t address, uint8_t value);
     void copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count);
 
     uint8_t read_register(uint8_t offset);

@@ -18,13 +18,19 @@ void decode_register_move(DecodedInstruction& d) {
     d.source = d.opcode == register_form::from_sfbr ? siop_offset::SFBR : offset;
     d.destination = d.opcode == register_form::to_sfbr ? siop_offset::SFBR : offset;
     d.data = uint8_t(d.w1 >> 8);
-    d.at_once = plain_register(d.source) && plain_register(d.destination) && !fetch_register(d.source) &&
-                !fetch_register(d.destination);
+    if (plain_register(d.source) && plain_register(d.destination) && !fetch_register(d.source) &&
+        !fetch_register(d.destination))
+        d.at_once = AtOnce(uint8_t(AtOnce::move_data) + d.field);
 }
 
 void decode_transfer(DecodedInstruction& d) {
     d.target = d.w1 & instruction_bit::transfer_relative ? d.next + uint32_t(signed24(d.w2)) : d.w2;
-    d.at_once = d.opcode != transfer_opcode::interrupt && !(d.w1 & instruction_bit::wait_valid_phase);
+    if (d.opcode != transfer_opcode::interrupt && !(d.w1 & instruction_bit::wait_valid_phase))
+        d.at_once = AtOnce::transfer;
+    d.data = uint8_t(d.w1);
+    d.compared = d.w1 & instruction_bit::compare_data ? uint8_t(~(d.w1 >> 8)) : 0;
+    d.compare_phase = d.w1 & instruction_bit::compare_phase;
+    d.if_true = d.w1 & instruction_bit::if_true;
 }
 
 } // namespace
@@ -64,19 +70,20 @@ DecodedInstruction decode_instruction(uint32_t address, uint32_t w1, uint32_t w2
     return d;
 }
 
-const DecodedInstruction& DecodedScript::decode_into(DecodedInstruction& slot, uint32_t address,
-                                                     const uint8_t* words) {
-    uint32_t w1 = get_le32(words);
-    slot = decode_instruction(address, w1, get_le32(words + 4), has_third_word(w1) ? get_le32(words + 8) : 0);
-    return slot;
-}
-
-const DecodedInstruction& DecodedScript::decode_elsewhere(uint32_t address, BusMasterMemory& memory) {
-    uint32_t w1 = memory.read32(address);
-    uint32_t w2 = memory.read32(address + 4);
-    uint32_t w3 = has_third_word(w1) ? memory.read32(address + 8) : 0;
-    elsewhere_ = decode_instruction(address, w1, w2, w3);
-    return elsewhere_;
+const DecodedInstruction& DecodedScript::check(Slot& slot, uint32_t address, BusMasterMemory& memory) {
+    if (!memory.in_ram(address, 12)) {
+        uint32_t w1 = memory.read32(address);
+        uint32_t w2 = memory.read32(address + 4);
+        uint32_t w3 = has_third_word(w1) ? memory.read32(address + 8) : 0;
+        elsewhere_ = decode_instruction(address, w1, w2, w3);
+        return elsewhere_;
+    }
+    const uint8_t* p = memory.ram() + address;
+    uint32_t w1 = get_le32(p), w2 = get_le32(p + 4), w3 = has_third_word(w1) ? get_le32(p + 8) : 0;
+    DecodedInstruction& d = slot.decoded;
+    if (d.address != address || d.w1 != w1 || d.w2 != w2 || d.w3 != w3) d = decode_instruction(address, w1, w2, w3);
+    slot.checked = generation_;
+    return d;
 }
 
 } // namespace zintu::sim

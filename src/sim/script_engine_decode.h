@@ -50,6 +50,15 @@ namespace register_form {
 constexpr uint8_t from_sfbr = 5, to_sfbr = 6, read_modify_write = 7;
 }
 
+// How the fetch loop runs an instruction at once, without waiting or stopping: a
+// register move on plain registers (by its operator), a JUMP, CALL or RETURN that waits
+// for no phase. `none`: its class runs it.
+enum class AtOnce : uint8_t {
+    none,
+    move_data, move_shift_left, move_or, move_xor, move_and, move_shift_right, move_add, move_add_with_carry,
+    transfer,
+};
+
 struct DecodedInstruction {
     uint32_t address = 0xFFFFFFFF;  // where it was fetched
     uint32_t w1 = 0, w2 = 0, w3 = 0;  // its words; w3 only for a memory move
@@ -59,42 +68,50 @@ struct DecodedInstruction {
     uint8_t opcode = 0;             // bits 29-27
     uint8_t field = 0;              // bits 26-24: the phase, or a register move's operator
     // Register moves: the register read, the register written, the data byte.
-    uint8_t source = 0, destination = 0, data = 0;
-    // Runs inside the fetch loop without waiting or stopping: a register move on plain
-    // registers that leaves DSP alone, a JUMP, CALL or RETURN that waits for no phase.
-    bool at_once = false;
+    // Transfers: the data compared with SFBR and the bits compared (none: no data test).
+    uint8_t source = 0, destination = 0, data = 0, compared = 0;
+    bool compare_phase = false;     // transfers: the phase is tested
+    bool if_true = false;           // transfers: the transfer happens when the test holds
+    AtOnce at_once = AtOnce::none;
 };
 
 DecodedInstruction decode_instruction(uint32_t address, uint32_t w1, uint32_t w2, uint32_t w3);
 
 // The decoded forms of the instructions a script has fetched, one slot per address
-// (direct-mapped: addresses that share a slot take turns).
+// (direct-mapped: addresses that share a slot take turns). A form is used as it stands
+// while nothing may have written memory since it was last compared with it; after
+// that, its next use compares its words with memory again, and decodes anew when they
+// differ.
 class DecodedScript {
 public:
     static constexpr uint32_t slots = 1u << 14;  // the whole 64 KiB script image, word by word
 
     DecodedScript() : slots_(slots) {}
 
+    // Memory may have changed anywhere (the program ran between two slices, the chip
+    // wrote): every form is compared with memory at its next use.
+    void memory_may_have_changed() { ++generation_; }
+
     // The instruction at `address` as memory holds it now.
     const DecodedInstruction& at(uint32_t address, BusMasterMemory& memory) {
-        if (!memory.in_ram(address, 12)) [[unlikely]]
-            return decode_elsewhere(address, memory);
-        const uint8_t* p = memory.ram() + address;
-        DecodedInstruction& slot = slots_[address >> 2 & (slots - 1)];
-        uint32_t w1 = get_le32(p), w2 = get_le32(p + 4);
-        if (slot.address == address && slot.w1 == w1 && slot.w2 == w2 &&
-            (slot.kind != InstructionClass::memory_move || slot.w3 == get_le32(p + 8))) [[likely]]
-            return slot;
-        return decode_into(slot, address, p);
+        Slot& slot = slots_[address >> 2 & (slots - 1)];
+        if (slot.decoded.address == address && slot.checked == generation_) [[likely]]
+            return slot.decoded;
+        return check(slot, address, memory);
     }
 
     static constexpr bool has_third_word(uint32_t w1) { return (w1 >> 24) == 0xC0; }
 
 private:
-    const DecodedInstruction& decode_into(DecodedInstruction& slot, uint32_t address, const uint8_t* words);
-    const DecodedInstruction& decode_elsewhere(uint32_t address, BusMasterMemory& memory);
+    struct Slot {
+        uint64_t checked = 0;  // the generation it was last compared with memory in
+        DecodedInstruction decoded;
+    };
 
-    std::vector<DecodedInstruction> slots_;
+    const DecodedInstruction& check(Slot& slot, uint32_t address, BusMasterMemory& memory);
+
+    std::vector<Slot> slots_;
+    uint64_t generation_ = 1;
     DecodedInstruction elsewhere_;  // an instruction fetched outside plain RAM, decoded each time
 };
 

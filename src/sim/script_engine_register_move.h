@@ -36,13 +36,21 @@ inline void ScriptEngine::write_register(uint8_t offset, uint8_t value) {
     else chip_.write(offset, value);
 }
 
+// The one body: the fetch loop's form knows its registers are plain and its operator;
+// the other reads and writes with the program's semantics.
 template <bool registers_plain>
-inline void ScriptEngine::move_register(const DecodedInstruction& d) {
+inline void ScriptEngine::move_register(const DecodedInstruction& d, uint8_t op) {
     uint8_t source = registers_plain ? regs_[d.source] : read_register(d.source);
-    uint8_t result = register_operation(d.field, source, d.data, state_.carry);
+    uint8_t result = register_operation(op, source, d.data, state_.carry);
     if (registers_plain) regs_[d.destination] = result;
     else write_register(d.destination, result);
     trace_.register_set(d.destination, result);
+}
+
+template <uint8_t op>
+inline uint32_t ScriptEngine::move_plain_register(const DecodedInstruction& d) {
+    move_register<true>(d, op);
+    return d.next;
 }
 
 } // namespace zintu::sim

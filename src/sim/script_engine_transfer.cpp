@@ -22,17 +22,17 @@ void ScriptEngine::continue_transfer() {
         return;
     }
     state_.step = Step::fetch;
-    if (opcode_field(w1) == transfer_opcode::interrupt) {
-        if (!transfer_condition_holds(w1, regs_[SFBR], scsi_)) {
-            trace_.not_taken();
-            return finish();
-        }
-        return finish(dstat_bit::interrupt_instruction);
-    }
     // Relative to DSP as it is now, past the instruction.
-    uint32_t next = get_le32(regs_ + DSP);
-    put_le32(regs_ + DSP, take_transfer(decode_instruction(next - 8, w1, state_.w2, 0)));
-    finish();
+    const DecodedInstruction d = decode_instruction(get_le32(regs_ + DSP) - 8, w1, state_.w2, 0);
+    if (d.opcode != transfer_opcode::interrupt) {
+        put_le32(regs_ + DSP, take_transfer(d));
+        return finish();
+    }
+    if (!condition_holds(d)) {
+        trace_.not_taken();
+        return finish();
+    }
+    finish(dstat_bit::interrupt_instruction);
 }
 
 } // namespace zintu::sim

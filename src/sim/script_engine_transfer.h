@@ -10,20 +10,16 @@ namespace zintu::sim {
 
 // The condition against SFBR and the phase the bus shows: true when the transfer
 // happens. No compare bit means the condition is true.
-inline bool transfer_condition_holds(uint32_t w1, uint8_t sfbr, const ScsiBus& scsi) {
-    bool condition = true;
-    if (w1 & instruction_bit::compare_phase) condition = uint8_t(scsi.phase()) == phase_field(w1);
-    if (w1 & instruction_bit::compare_data) {
-        uint8_t mask = uint8_t(w1 >> 8), data = uint8_t(w1);
-        condition = condition && ((sfbr ^ data) & ~mask) == 0;
-    }
-    return condition == bool(w1 & instruction_bit::if_true);
+inline bool ScriptEngine::condition_holds(const DecodedInstruction& d) const {
+    bool holds = ((regs_[siop_offset::SFBR] ^ d.data) & d.compared) == 0 &&
+                 (!d.compare_phase || uint8_t(scsi_.phase()) == d.field);
+    return holds == d.if_true;
 }
 
 // A JUMP, CALL or RETURN whose condition is tested now: where DSP goes (the caller
 // puts it there). CALL keeps its return address in TEMP.
 inline uint32_t ScriptEngine::take_transfer(const DecodedInstruction& d) {
-    if (!transfer_condition_holds(d.w1, regs_[siop_offset::SFBR], scsi_)) {
+    if (!condition_holds(d)) {
         trace_.not_taken();
         return d.next;
     }
