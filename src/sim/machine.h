@@ -81,6 +81,7 @@ public:
     uint64_t now() const { return now_; }
 
 private:
+    friend struct StateAccess;  // a machine snapshot copies the time and reaches the trace
     uint32_t register_block_start() const;  // physical address of the card's 64 registers
     class ChipMemory;
 
