@@ -483,7 +483,8 @@ int assemble_file(const std::string& source, const std::string& listing, std::FI
                    std::fwrite(result.listing.data(), 1, result.listing.size(), writer.file()) == result.listing.size() &&
                    writer.commit();
     if (!written) {
-        std::fprintf(err, "%s: error: cannot write the listing\n", listing.c_str());
+        std::fprintf(err, "%s: error: cannot write the listing%s\n", listing.c_str(),
+                     writer.not_a_regular_file() ? ": not a regular file" : "");
         return 1;
     }
     return 0;

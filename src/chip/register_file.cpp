@@ -155,7 +155,9 @@ void save_register_file(const char* name) {
     std::string now = ctime_text();
     SafeFileWriter out(name);
     if (!out.is_open()) {
-        show_file_error("\nERROR: Can't open file=%s \nPress key to continue", name);
+        show_file_error(out.not_a_regular_file() ? "\nERROR: Can't open file=%s (not a regular file)\nPress key to continue"
+                                                 : "\nERROR: Can't open file=%s \nPress key to continue",
+                        name);
         return;
     }
     std::FILE* f = out.file();

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -310,6 +311,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileErrors, ::testing::Values(
     FailedOperation{"save_into_missing_folder", true, "nodir/x.rst", "ERROR: Can't open file=nodir/x.rst "},
     FailedOperation{"save_empty_name", true, "", "ERROR: Can't open file= "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder, a FIFO or a device is never written over, and the box says why.
+class SaveOverNoFile : public RegisterFile, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveOverNoFile, IsRefusedWithTheReason) {
+    fs::create_directory("sub");
+    ::mkfifo("pipe", 0644);
+    expect_message(std::string("ERROR: Can't open file=") + GetParam() + " (not a regular file)");
+    save_register_file(GetParam());
+    EXPECT_TRUE(message_seen);
+    EXPECT_TRUE(fs::is_directory("sub") && fs::is_fifo("pipe"));
+    EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveOverNoFile, ::testing::Values("sub", "pipe", "/dev/null"),
+                         [](const auto& info) { return std::string(info.param[0] == '/' ? "device" : info.param); });
 
 // A disk that fills up: files of this process may not grow beyond a few bytes.
 class FileSizeLimit {
