@@ -60,7 +60,7 @@ std::vector<std::string> load_window_lines() {
 
 bool loads(const BatchOptions& options, std::FILE* err) {
     if (open_for_reading(find_file_name(reset_file)) == nullptr)
-        std::fprintf(err, "zintu-run: warning: no %s in the current folder: the chip is not reset\n", reset_file);
+        std::fprintf(err, "zintu-run: no %s in the current folder: the chip is reset with the built-in values\n", reset_file);
     WindowHandle window = wn_open(page_growing, load_window_row, load_window_col, load_window_width,
                                   load_window_height, 0x71, 0x70);
     ListingLoad load;

@@ -8,6 +8,7 @@
 #include "chip/chip_access.h"
 #include "chip/hardware_config.h"
 #include "chip/register_table.h"
+#include "chip/shipped_reset.h"
 #include "platform/dos.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
@@ -135,18 +136,22 @@ const char* ask_register_file_name(const char* verb) {
 
 // A line longer than 255 characters is taken on its first 255 only: the rest belongs
 // to the same line (a comment's tail stays a comment) and is passed over.
+void apply_lines(std::FILE* file) {
+    char line[line_size];
+    bool cut = false;
+    while (next_line(line, cut, file)) {
+        apply_line(line);
+        if (cut) skip_rest_of_line(file);
+    }
+}
+
 void load_register_file(const char* name) {
     FileHandle file = open_for_reading(name);
     if (file == nullptr) {
         show_file_error("\nERROR: Can't find file=%s \nPress key to continue", name);
         return;
     }
-    char line[line_size];
-    bool cut = false;
-    while (next_line(line, cut, file.get())) {
-        apply_line(line);
-        if (cut) skip_rest_of_line(file.get());
-    }
+    apply_lines(file.get());
 }
 
 // The file is written beside the old one and takes its name only once it is complete,
@@ -174,9 +179,19 @@ void save_register_file(const char* name) {
     if (!out.commit()) show_file_error("\nERROR: Can't write file=%s \nPress key to continue", name);
 }
 
+// Without a zt00.rst the reset applies the shipped one's lines, built into the program,
+// so that the chip gets its DMA channel and a script runs from any folder; the box says
+// which values were used.
 void chip_reset() {
     read_register(reg::CTEST3);
-    load_register_file(reset_file_name);
+    if (FileHandle file = open_for_reading(reset_file_name)) {
+        apply_lines(file.get());
+    } else {
+        FileHandle shipped(::fmemopen(const_cast<char*>(shipped_reset_text), std::strlen(shipped_reset_text), "r"));
+        if (shipped != nullptr) apply_lines(shipped.get());
+        show_file_error("\nERROR: Can't find file=%s \nReset with the built-in values instead.\nPress key to continue",
+                        reset_file_name);
+    }
     read_register(reg::SSTAT0);
     read_all_registers();
 }

@@ -380,14 +380,27 @@ TEST_F(RegisterFile, ChipResetAppliesTheShippedResetFile) {
     EXPECT_EQ(register_table[15].last_low_byte, 0x80);  // DSTAT, from the final read of all
 }
 
-TEST_F(RegisterFile, ChipResetWithoutResetFileComplainsAndStillReads) {
-    read_all_registers();
-    std::string read_all = bus.trace();
+// Without a zt00.rst the reset says so and applies the shipped values built into the
+// program: the chip sees exactly what the shipped file gives it.
+TEST_F(RegisterFile, ChipResetWithoutResetFileAppliesTheBuiltInValuesAndSaysSo) {
+    fs::copy_file(fs::path(ZINTU_DATA_DIR) / "zt00.rst", "zt00.rst");
+    chip_reset();
+    std::string from_file = bus.trace();
+    fs::remove("zt00.rst");
     bus.clear();
-    expect_message("ERROR: Can't find file=zt00.rst ");
+    h.start_screen();
+    h.then([this] {
+        message_seen = true;
+        EXPECT_EQ(h.text(5, 25, 32), "ERROR: Can't find file=zt00.rst ");
+        EXPECT_EQ(h.text(6, 25, 39), "Reset with the built-in values instead.");
+        EXPECT_EQ(h.text(7, 25, 21), "Press key to continue");
+    });
+    h.press(key::space);
     chip_reset();
     EXPECT_TRUE(message_seen);
-    EXPECT_EQ(bus.trace(), "r17 r0d " + read_all);
+    EXPECT_EQ(bus.trace(), from_file);
+    EXPECT_TRUE(h.machine().dma().cascade_enabled(5));
+    EXPECT_TRUE(h.machine().siop().bus_granted());
 }
 
 // The File menu's Load and Save, through the program.
