@@ -41,6 +41,7 @@ namespace {
 
 struct EmergencyRestore {
     volatile sig_atomic_t armed = 0;
+    volatile sig_atomic_t screen_taken = 1;  // 0 while the normal screen is shown: modes only
     int fd = -1;
     termios saved{};
     char reset[512] = {};
@@ -64,7 +65,7 @@ void write_all(int fd, const char* data, size_t length) {
 void restore_from_signal() {
     if (!emergency.armed) return;
     emergency.armed = 0;
-    write_all(emergency.fd, emergency.reset, emergency.reset_length);
+    if (emergency.screen_taken) write_all(emergency.fd, emergency.reset, emergency.reset_length);
     tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
 }
 
@@ -654,14 +655,20 @@ std::string shell_failure(const std::string& program, int status) {
 }
 
 // Waits for a key on the terminal as the shell left it, so that what was written last
-// stays readable; the rest of the key's bytes are taken with it.
+// stays readable; the rest of the key's bytes are taken with it. Ctrl+C, Ctrl+\, Ctrl+Z
+// and Ctrl+S are keys here as everywhere else, and a signal that ends the program
+// meanwhile gives the terminal its modes back. The cursor then goes below the line, so
+// that it is where the terminal's own output goes on after the program ends.
 void TerminalConsole::wait_for_any_key() {
     termios cooked{};
     if (tcgetattr(in_fd_, &cooked) != 0) return;
     termios single = cooked;
-    single.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    single.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
+    single.c_iflag &= tcflag_t(~IXON);
     single.c_cc[VMIN] = 1;
     single.c_cc[VTIME] = 0;
+    emergency.screen_taken = 0;
+    emergency.armed = 1;
     tcsetattr(in_fd_, TCSANOW, &single);
     char buffer[64];
     ssize_t n;
@@ -670,6 +677,9 @@ void TerminalConsole::wait_for_any_key() {
     for (pollfd p{in_fd_, POLLIN, 0}; n > 0 && poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0;)
         n = ::read(in_fd_, buffer, sizeof buffer);
     tcsetattr(in_fd_, TCSANOW, &cooked);
+    emergency.armed = 0;
+    emergency.screen_taken = 1;
+    write_terminal("\r\n");
 }
 
 int TerminalConsole::run_shell(const char*) {
