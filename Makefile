@@ -1,5 +1,7 @@
 # The two commands a user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings are errors in the test build always, and in the others on request (CI does).
+WERROR ?= OFF
 
 .PHONY: all deps build run test bench clean
 
@@ -9,19 +11,19 @@ deps:
 	@sh tools/install-deps.sh
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_TESTS=OFF -DZINTU_BENCH=OFF >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_TESTS=OFF -DZINTU_BENCH=OFF -DZINTU_WERROR=$(WERROR) >/dev/null
 	cmake --build build -j $(JOBS) --target zintu zintu-asm zintu-run
 
 run: build
 	cd data && ../build/zintu -DEMO.LIS
 
 test: deps
-	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON >/dev/null
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON >/dev/null
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B build/perf -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF >/dev/null
+	cmake -S . -B build/perf -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_WERROR=$(WERROR) >/dev/null
 	cmake --build build/perf -j $(JOBS)
 	@for b in build/perf/bench_*; do echo "== $$b"; $$b || exit 1; done
 

@@ -58,6 +58,12 @@ std::vector<std::string> load_window_lines() {
     return lines;
 }
 
+// Where the register files' reports go: each named on a line of its own.
+std::FILE* report_stream = nullptr;
+void print_register_file_report(const char* text) {
+    if (report_stream != nullptr) std::fprintf(report_stream, "zintu-run: %s\n", text);
+}
+
 bool loads(const BatchOptions& options, std::FILE* err) {
     if (open_for_reading(find_file_name(reset_file)) == nullptr)
         std::fprintf(err, "zintu-run: no %s in the current folder: the chip is reset with the built-in values\n", reset_file);
@@ -186,6 +192,8 @@ int status_of(const BatchOptions& options, const Stop& stop) {
 int run_batch(const BatchOptions& options, const InstructionCounter& instructions, std::FILE* out, std::FILE* err) {
     register_values.fill(0);
     set_register_read_observer(remember_read);
+    report_stream = err;
+    register_files.reporter = print_register_file_report;
     wn_init();
     if (!loads(options, err)) return batch_status::cannot_load;
     if (!options.registers_file.empty()) {

@@ -72,8 +72,33 @@ void apply(int meaning, int32_t value) {
     }
 }
 
+// Where a line stands, for the reports of what it could not do.
+struct LineSource {
+    const char* file;
+    int line;
+};
+
+void report(const LineSource& at, const std::string& what) {
+    if (register_files.reporter == nullptr) return;
+    register_files.reporter((std::string(at.file) + ":" + std::to_string(at.line) + ": " + what).c_str());
+}
+
+// A register takes the low bytes of a value; a value that needs more of them than the
+// register has is worth a word. A negative value fits when it fits as a signed one.
+bool fits_register(int k, int32_t value) {
+    int bits = 8 * register_table[size_t(k)].width;
+    if (bits >= 32) return true;
+    return int64_t(value) < (int64_t(1) << bits) && int64_t(value) >= -(int64_t(1) << (bits - 1));
+}
+
+// The text of a word in the line: up to a blank, ";" or the line's end.
+std::string word_at(const char* p) {
+    size_t n = std::strcspn(p, " ;\r\n");
+    return std::string(p, n);
+}
+
 // One line: blanks, a key, anything, "=", blanks, a number. Only the space is a blank.
-void apply_line(const char* line) {
+void apply_line(const char* line, const LineSource& at) {
     const char* p = line;
     while (*p == ' ') ++p;
     if (*p == ';') return;
@@ -84,14 +109,26 @@ void apply_line(const char* line) {
         ++n;
     }
     key[n] = '\0';
-    if (n >= key_too_long) return;
     const char* equals = std::strchr(p + n, '=');
     if (equals == nullptr) return;
+    std::string name(p, std::strcspn(p, " ="));
+    int meaning = n >= key_too_long ? no_meaning : meaning_of(key);
+    if (meaning == no_meaning) {
+        report(at, name + " is no register; the line is passed over");
+        return;
+    }
     const char* number = equals + 1;
     while (*number == ' ') ++number;
     int32_t value = parse_number(number);
-    int meaning = meaning_of(key);
-    if (meaning != no_meaning) apply(meaning, value);
+    int k = meaning - setting_count;
+    if (k >= 0 && !fits_register(k, value)) {
+        int bits = 8 * register_table[size_t(k)].width;
+        char written[16];
+        std::snprintf(written, sizeof written, "0x%X", uint32_t(value) & ((1u << bits) - 1));
+        report(at, name + " = " + word_at(number) + " is too wide for the register's " + std::to_string(bits) +
+                       " bits; " + written + " is written");
+    }
+    apply(meaning, value);
 }
 
 // Reads the next line of at most 255 characters; `cut` tells that the line goes on
@@ -136,11 +173,13 @@ const char* ask_register_file_name(const char* verb) {
 
 // A line longer than 255 characters is taken on its first 255 only: the rest belongs
 // to the same line (a comment's tail stays a comment) and is passed over.
-void apply_lines(std::FILE* file) {
+void apply_lines(std::FILE* file, const char* name) {
     char line[line_size];
     bool cut = false;
+    LineSource at{name, 0};
     while (next_line(line, cut, file)) {
-        apply_line(line);
+        ++at.line;
+        apply_line(line, at);
         if (cut) skip_rest_of_line(file);
     }
 }
@@ -151,7 +190,7 @@ void load_register_file(const char* name) {
         show_file_error("\nERROR: Can't find file=%s \nPress key to continue", name);
         return;
     }
-    apply_lines(file.get());
+    apply_lines(file.get(), name);
 }
 
 // The file is written beside the old one and takes its name only once it is complete,
@@ -185,10 +224,10 @@ void save_register_file(const char* name) {
 void chip_reset() {
     read_register(reg::CTEST3);
     if (FileHandle file = open_for_reading(reset_file_name)) {
-        apply_lines(file.get());
+        apply_lines(file.get(), reset_file_name);
     } else {
         FileHandle shipped(::fmemopen(const_cast<char*>(shipped_reset_text), std::strlen(shipped_reset_text), "r"));
-        if (shipped != nullptr) apply_lines(shipped.get());
+        if (shipped != nullptr) apply_lines(shipped.get(), "built-in reset values");
         show_file_error("\nERROR: Can't find file=%s \nReset with the built-in values instead.\nPress key to continue",
                         reset_file_name);
     }

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/esc_delay.h"
 #include "platform/extended_keys.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
@@ -187,17 +188,6 @@ constexpr TerminfoKey terminfo_keys[] = {
     {"kUP5", 0x8D00},      {"kDN5", 0x9100},      {"kLFT5", 0x7300},      {"kRIT5", 0x7400},
     {"kHOM5", 0x7700},     {"kEND5", 0x7500},     {"kPRV5", 0x8400},      {"kNXT5", 0x7600},
 };
-
-// How long an Esc waits for the rest of a sequence: ESCDELAY milliseconds as curses
-// programs take it, for slow links, else a delay no typist notices.
-int esc_delay_from_environment() {
-    const char* text = std::getenv("ESCDELAY");
-    if (text == nullptr || *text == '\0') return KeyDecoder::default_esc_delay_ms;
-    char* end = nullptr;
-    long ms = std::strtol(text, &end, 10);
-    if (*end != '\0' || ms < 1) return KeyDecoder::default_esc_delay_ms;
-    return int(std::min(ms, 1000L));
-}
 
 bool locale_is_utf8() {
     const char* codeset = nl_langinfo(CODESET);
