@@ -1,9 +1,10 @@
 # The two commands a user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 # Warnings are errors in the test build always, and in the others on request (CI does).
 WERROR ?= OFF
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test check-layers bench install deb clean
 
 all: build
 
@@ -17,7 +18,11 @@ build: deps
 run: build
 	cd data && ../build/zintu -DEMO.LIS
 
-test: deps
+# Includes run only down the folders' floors (the order is written in the script).
+check-layers:
+	@sh tools/check_layers.sh
+
+test: deps check-layers
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON >/dev/null
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
@@ -26,6 +31,12 @@ bench: deps
 	cmake -S . -B build/perf -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_WERROR=$(WERROR) >/dev/null
 	cmake --build build/perf -j $(JOBS)
 	@for b in build/perf/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+deb: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
+#include "build_info.h"
 #include "platform/bus.h"
 #include "platform/console.h"
-#include "shell/program.h"
 #include "sim/machine.h"
 
 namespace {
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
             usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zintu-run %s\n", ZINTU_VERSION);
             return 0;
         }
     }

@@ -8,15 +8,17 @@
 #include "chip/chip_access.h"
 #include "chip/hardware_config.h"
 #include "chip/register_table.h"
+#include "chip/register_window.h"
 #include "chip/shipped_reset.h"
 #include "platform/dos.h"
+#include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/message_box.h"
-#include "shell/number_parser.h"
-#include "shell/shell_state.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/message_box.h"
+#include "ui/number_parser.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -37,7 +39,7 @@ constexpr int no_meaning = -1;
 void show_file_error(const char* format, const char* name) {
     char text[256];
     std::snprintf(text, sizeof text, format, name);
-    message_box(text, make_attr(0, 4, 0, 8), 0);
+    message_box(text, make_attr(0, 4, 0, 8));
 }
 
 // The first of the settings and then the register mnemonics that contains the key:
@@ -223,7 +225,7 @@ void save_register_file(const char* name) {
 // which values were used.
 void chip_reset() {
     read_register(reg::CTEST3);
-    if (FileHandle file = open_for_reading(reset_file_name)) {
+    if (FileHandle file = open_for_reading(find_program_file(reset_file_name))) {
         apply_lines(file.get(), reset_file_name);
     } else {
         FileHandle shipped(::fmemopen(const_cast<char*>(shipped_reset_text), std::strlen(shipped_reset_text), "r"));
@@ -233,6 +235,7 @@ void chip_reset() {
     }
     read_register(reg::SSTAT0);
     read_all_registers();
+    note_chip_stopped();
 }
 
 } // namespace zintu

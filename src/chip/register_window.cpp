@@ -12,10 +12,10 @@
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/message_box.h"
-#include "shell/shell_state.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/message_box.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -24,6 +24,7 @@ namespace {
 constexpr int rows_per_column = 8;
 constexpr int column_spacing = 10;
 constexpr int search_length = 20;
+constexpr uint16_t changed_mono_attr = 0x0F;
 
 // Item k is register k: five columns of eight, filled column by column; code k + 1.
 std::array<MenuItem, register_count + 1> make_register_items() {
@@ -81,9 +82,20 @@ bool contains_word(int r, const char* word) {
     return false;
 }
 
+// A value changed since the chip's last stop: bright yellow on the window's black. In
+// monochrome every value is drawn in reverse already, so a changed one is the other way
+// round, bright on black.
+uint16_t value_attr(int index, uint32_t value) {
+    const RegisterWindowState& s = register_window_state;
+    if (!s.show_changes || !s.stopped_yet || value == s.value_at_stop[size_t(index)])
+        return make_attr(7, 4, 0, ui.mono_mode);
+    return ui.mono_mode ? changed_mono_attr : make_attr(0, 6, 8, 0);
+}
+
 // A register's value where the window shows it, two lower-case digits a byte, right
 // after its mnemonic; read from the chip the moment it is read.
 void show_value(int index, uint32_t value) {
+    register_window_state.value_read[size_t(index)] = value;
     WindowHandle w = register_window_state.reg_window;
     if (w == nullptr || !wn_is_open(w)) return;
     char text[9] = "";
@@ -91,7 +103,7 @@ void show_value(int index, uint32_t value) {
     for (int k = width - 1; k >= 0; --k)
         std::snprintf(text + 2 * (width - 1 - k), 3, "%02x", unsigned((value >> (8 * k)) & 0xFF));
     const MenuItem& item = register_items[size_t(index)];
-    wn_putsa(w, item.row, item.col + 7, text, make_attr(7, 4, 0, shell.mono_mode));
+    wn_putsa(w, item.row, item.col + 7, text, value_attr(index, value));
 }
 
 // The window stands from its first opening on: every register's value goes into it.
@@ -99,12 +111,13 @@ void window_opened(WindowHandle w) {
     register_window_state.reg_window = w;
     set_register_read_observer(show_value);
     read_all_registers();
+    note_chip_stopped();
 }
 
 // F twice reads all registers again; / finds a word in the bit descriptions.
 int register_key(uint8_t scan_code, int current) {
     if (scan_code == scan::f) {
-        if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8), 0) == scan::f)
+        if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8)) == scan::f)
             read_all_registers();
     }
     if (scan_code == scan::slash) return search_bit_descriptions(current);
@@ -121,6 +134,13 @@ RegisterWindowState::RegisterWindowState() : search_text("                    ")
     register_menu.items = register_items.data();
     register_menu.on_open = window_opened;
     register_menu.on_key = register_key;
+}
+
+// Before the window opens no read is observed; its opening reads all and notes them.
+void note_chip_stopped() {
+    if (register_window_state.reg_window == nullptr) return;
+    register_window_state.value_at_stop = register_window_state.value_read;
+    register_window_state.stopped_yet = true;
 }
 
 int register_window() {

@@ -110,6 +110,7 @@ void Machine::mem_write(uint32_t physical, uint8_t value) {
 }
 
 void Machine::advance(uint32_t units) {
+    scsi_bus_.set_time(now_);
     now_ += units;
     siop_->advance(units);
 }

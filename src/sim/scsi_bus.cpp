@@ -1,8 +1,29 @@
 #include "sim/scsi_bus.h"
 
+#include <utility>
+
+#include "sim/bus_monitor.h"
 #include "sim/scsi_target.h"
 
 namespace zintu::sim {
+
+namespace {
+
+int lowest_id(uint8_t mask) {
+    for (int id = 0; id < ScsiBus::id_count; ++id)
+        if (mask & (1u << id)) return id;
+    return -1;
+}
+
+int highest_id(uint8_t mask) {
+    for (int id = ScsiBus::id_count - 1; id >= 0; --id)
+        if (mask & (1u << id)) return id;
+    return -1;
+}
+
+} // namespace
+
+ScsiBus::ScsiBus() : monitor_(&no_bus_monitor()) {}
 
 void ScsiBus::attach(uint8_t id, ScsiTarget& target) { targets_[id & 7] = &target; }
 
@@ -12,6 +33,13 @@ void ScsiBus::detach(uint8_t id) {
 }
 
 void ScsiBus::reset() {
+    if (monitored_) {
+        flush_transfer();
+        BusEvent event;
+        event.kind = BusEventKind::bus_reset;
+        tell(std::move(event));
+        monitor_->lines_changed(time_, BusLines{control_lines(), data_lines(), true});
+    }
     for (ScsiTarget* target : targets_)
         if (target != nullptr) target->reset();
     connected_id_ = -1;
@@ -21,6 +49,12 @@ void ScsiBus::reset() {
     selecting_ = false;
     selection_ids_ = 0;
     initiator_data_ = 0;
+    message_bytes_.clear();
+    disconnect_message_ = false;
+    if (monitored_) {
+        told_control_ = uint8_t(~control_lines());  // RST fell: the lines are told again
+        observe();
+    }
 }
 
 // Of several IDs in the mask the highest answers, as it has the highest priority on
@@ -33,6 +67,18 @@ bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool att
     ack_ = false;
     target_acknowledged_ = false;
     uint8_t wanted = target_id_mask & uint8_t(~initiator_id_mask);
+    if (monitored_) {
+        BusEvent arbitration;
+        arbitration.kind = BusEventKind::arbitration;
+        arbitration.initiator = highest_id(initiator_id_mask);
+        tell(std::move(arbitration));
+        BusEvent selection;
+        selection.kind = BusEventKind::selection;
+        selection.initiator = highest_id(initiator_id_mask);
+        selection.target = highest_id(wanted);
+        selection.attention = attention;
+        tell(std::move(selection));
+    }
     for (int id = id_count - 1; id >= 0; --id) {
         if (!(wanted & (1u << id)) || targets_[id] == nullptr) continue;
         selecting_ = false;
@@ -40,24 +86,38 @@ bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool att
         connected_id_ = id;
         targets_[id]->selected(attention);
         notice_bus_free();
+        observe();
         return true;
     }
     selecting_ = true;
     selection_ids_ = target_id_mask | initiator_id_mask;
+    observe();
     return false;
 }
 
 void ScsiBus::end_selection() {
+    if (monitored_ && selecting_) {
+        BusEvent event;
+        event.kind = BusEventKind::selection_timeout;
+        event.initiator = highest_id(selection_ids_);
+        event.target = lowest_id(selection_ids_);
+        tell(std::move(event));
+    }
     selecting_ = false;
     selection_ids_ = 0;
+    observe();
 }
 
 void ScsiBus::set_attention(bool asserted) {
     atn_ = asserted;
     if (ScsiTarget* target = connected_target()) target->set_attention(asserted);
+    observe();
 }
 
-void ScsiBus::set_initiator_data(uint8_t byte) { initiator_data_ = byte; }
+void ScsiBus::set_initiator_data(uint8_t byte) {
+    initiator_data_ = byte;
+    observe();
+}
 
 // ACK only means something to a target that is asking for a byte; asserted at any
 // other moment it is just a line the initiator holds.
@@ -65,18 +125,27 @@ void ScsiBus::acknowledge() {
     if (ack_) return;
     ack_ = true;
     ScsiTarget* target = connected_target();
-    if (target == nullptr || !target->requesting()) return;
+    if (target == nullptr || !target->requesting()) {
+        observe();
+        return;
+    }
     target_acknowledged_ = true;
+    if (monitored_) record_byte(is_input(target->phase()) ? target->data() : initiator_data_, target->phase());
     target->acknowledge(is_input(target->phase()) ? 0 : initiator_data_);
+    observe();
 }
 
 void ScsiBus::release_acknowledge() {
     if (!ack_) return;
     ack_ = false;
-    if (!target_acknowledged_) return;
+    if (!target_acknowledged_) {
+        observe();
+        return;
+    }
     target_acknowledged_ = false;
     if (ScsiTarget* target = connected_target()) target->release_acknowledge();
     notice_bus_free();
+    observe();
 }
 
 bool ScsiBus::connected() const { return connected_target() != nullptr; }
@@ -121,6 +190,89 @@ ScsiTarget* ScsiBus::connected_target() const {
 // A target that let go of BSY has left the bus.
 void ScsiBus::notice_bus_free() {
     if (connected_id_ >= 0 && connected_target() == nullptr) connected_id_ = -1;
+}
+
+// ---- monitoring ----
+
+void ScsiBus::set_monitor(BusMonitor* monitor) {
+    monitor_ = monitor != nullptr ? monitor : &no_bus_monitor();
+    monitored_ = monitor != nullptr;
+    phase_bytes_.clear();
+    message_bytes_.clear();
+    told_id_ = connected_id();
+    told_phase_ = phase();
+    told_control_ = control_lines();
+    told_data_ = data_lines();
+    monitor_->lines_changed(time_, BusLines{told_control_, told_data_, false});
+}
+
+void ScsiBus::tell(BusEvent event) { monitor_->event(time_, event); }
+
+// The phase a connection is in, and its end, are told as events; every other change
+// only as lines.
+void ScsiBus::observe_changes() {
+    int id = connected_id();
+    ScsiPhase now = phase();
+    if (id != told_id_ || (id >= 0 && now != told_phase_)) {
+        flush_transfer();
+        if (told_id_ >= 0 && id < 0) {
+            BusEvent left;
+            left.kind = disconnect_message_ ? BusEventKind::disconnect : BusEventKind::bus_free;
+            left.target = told_id_;
+            tell(left);
+            if (disconnect_message_) {
+                left.kind = BusEventKind::bus_free;
+                tell(left);
+            }
+            disconnect_message_ = false;
+            message_bytes_.clear();
+        }
+        if (id >= 0) {
+            BusEvent entered;
+            entered.kind = BusEventKind::phase;
+            entered.target = id;
+            entered.phase = now;
+            tell(std::move(entered));
+            if (now != ScsiPhase::message_in && now != ScsiPhase::message_out) message_bytes_.clear();
+        }
+        told_id_ = id;
+        told_phase_ = now;
+    }
+    uint8_t control = control_lines(), data = data_lines();
+    if (control == told_control_ && data == told_data_) return;
+    told_control_ = control;
+    told_data_ = data;
+    monitor_->lines_changed(time_, BusLines{control, data, false});
+}
+
+void ScsiBus::record_byte(uint8_t byte, ScsiPhase phase) {
+    phase_bytes_.push_back(byte);
+    if (phase != ScsiPhase::message_in && phase != ScsiPhase::message_out) return;
+    message_bytes_.push_back(byte);
+    if (!message_complete(message_bytes_)) return;
+    bool inbound = phase == ScsiPhase::message_in;
+    if (inbound) disconnect_message_ = message_bytes_.size() == 1 && message_bytes_[0] == 0x04;
+    BusEvent event;
+    event.kind = BusEventKind::message;
+    event.target = connected_id();
+    event.phase = phase;
+    event.inbound = inbound;
+    event.text = message_name(message_bytes_);
+    event.bytes = std::move(message_bytes_);
+    message_bytes_.clear();
+    tell(std::move(event));
+}
+
+void ScsiBus::flush_transfer() {
+    if (phase_bytes_.empty()) return;
+    BusEvent event;
+    event.kind = BusEventKind::transfer;
+    event.target = told_id_;
+    event.phase = told_phase_;
+    event.inbound = is_input(told_phase_);
+    event.bytes = std::move(phase_bytes_);
+    phase_bytes_.clear();
+    tell(std::move(event));
 }
 
 } // namespace zintu::sim

@@ -7,8 +7,13 @@
 // Arbitration and selection take no time here: the engine owns time. A selection that
 // nobody answers leaves SEL and both IDs on the bus until the initiator gives up
 // (`end_selection`, a new selection or a reset), as a chip waiting out its timeout does.
+//
+// A `BusMonitor` (sim/bus_monitor.h) hears every change of the lines and every protocol
+// event, stamped with the bus's time: the simulated time that whoever owns time (the
+// machine, the engine) last set with `set_time`.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace zintu::sim {
 
@@ -23,10 +28,14 @@ enum class ScsiPhase : uint8_t { data_out = 0, data_in = 1, command = 2, status 
 constexpr bool is_input(ScsiPhase p) { return (static_cast<uint8_t>(p) & 1) != 0; }
 
 class ScsiTarget;
+class BusMonitor;
+struct BusEvent;
 
 class ScsiBus {
 public:
     static constexpr int id_count = 8;
+
+    ScsiBus();
 
     void attach(uint8_t id, ScsiTarget& target);   // id 0..7
     void detach(uint8_t id);
@@ -51,9 +60,26 @@ public:
     uint8_t control_lines() const;                 // SBCL: REQ ACK BSY SEL ATN MSG C/D I/O as now
     uint8_t data_lines() const;                    // SBDL: target's byte in in phases, initiator's in out phases
 
+    // Simulated time, in the engine's units; events are stamped with it.
+    void set_time(uint64_t units) { time_ = units; }
+    uint64_t time() const { return time_; }
+    // Null puts back the monitor that does nothing. The monitor is told the lines as
+    // they are at once.
+    void set_monitor(BusMonitor* monitor);
+    BusMonitor& monitor() const { return *monitor_; }
+
 private:
     ScsiTarget* connected_target() const;
     void notice_bus_free();
+
+    // Monitoring: called after anything that may have moved a line.
+    void observe() {
+        if (monitored_) observe_changes();
+    }
+    void observe_changes();
+    void record_byte(uint8_t byte, ScsiPhase phase);
+    void flush_transfer();
+    void tell(BusEvent event);
 
     std::array<ScsiTarget*, id_count> targets_{};
     int connected_id_ = -1;         // the target that won selection, -1 when the bus is free
@@ -63,6 +89,17 @@ private:
     bool selecting_ = false;
     uint8_t selection_ids_ = 0;     // on the data lines while SEL is held
     uint8_t initiator_data_ = 0;
+    uint64_t time_ = 0;
+
+    // What the monitor was last told.
+    BusMonitor* monitor_;
+    bool monitored_ = false;
+    uint8_t told_control_ = 0, told_data_ = 0;
+    int told_id_ = -1;
+    ScsiPhase told_phase_ = ScsiPhase::data_out;
+    std::vector<uint8_t> phase_bytes_;    // bytes of the phase in progress
+    std::vector<uint8_t> message_bytes_;  // the message in progress, in or out
+    bool disconnect_message_ = false;     // the last message in was DISCONNECT
 };
 
 } // namespace zintu::sim

@@ -23,7 +23,8 @@ TEST(ShippedReset, ABatchRunOutsideTheDataFolderResetsWithThemAndSaysSo) {
     test::TempFolder folder;
     test::ToolRun r = test::run_tool(std::string(ZINTU_RUN_BINARY) + " " + ZINTU_DATA_DIR + "/DEMO.LIS --expect-int 1");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, "zintu-run: no zt00.rst in the current folder: the chip is reset with the built-in values\n");
+    EXPECT_EQ(r.err, "zintu-run: no zt00.rst in the current folder or the installed files: the chip is reset with the "
+                     "built-in values\n");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "build_info.h"
 #include "screen/video.h"
-#include "shell/shell_state.h"
 #include "support/harness.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 namespace {
@@ -262,11 +263,40 @@ TEST(CommandLine, QuestionMarkPrintsTheUsageAndLeavesTheScreenAlone) {
     }
 }
 
+// The long options are told whole, wherever they stand, before anything is loaded;
+// a longer word with two dashes is still a listing name.
+TEST(CommandLine, HelpAndVersionAreOptionsNotListings) {
+    const std::string usage = "ZINTUDBG-1.01.00 Command line options:\n\n"
+                              "M,m        = Mono Screen Option\n"
+                              "L,l        = Use linear addresses when displaying memory\n"
+                              "-filename  = Compiled list file\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string printed;
+    };
+    for (const Case& c : {Case{{"--help"}, usage}, Case{{"-demo", "--help"}, usage},
+                          Case{{"--version"}, std::string("zintu ") + ZINTU_VERSION + "\n"},
+                          Case{{"m", "--version", "-demo"}, std::string("zintu ") + ZINTU_VERSION + "\n"}}) {
+        Harness h;
+        testing::internal::CaptureStdout();
+        test::RunResult r = h.run(c.args);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.args[0];
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.out_of_keys);
+        EXPECT_EQ(h.console().times_opened, 0);
+    }
+
+    Harness h;
+    h.then([&] { EXPECT_NE(h.text(6).find("Can't find file=-helpme.LIS"), std::string::npos) << h.text(6); });
+    h.press(key::enter);
+    EXPECT_EQ(h.run({"--helpme"}).status, 1);
+}
+
 TEST(CommandLine, LSetsLinearAddresses) {
     Harness h;
     h.run({"list"});
-    EXPECT_EQ(shell.linear_addresses, 1);
-    EXPECT_EQ(shell.mono_mode, 0);
+    EXPECT_EQ(ui.linear_addresses, 1);
+    EXPECT_EQ(ui.mono_mode, 0);
 }
 
 } // namespace
