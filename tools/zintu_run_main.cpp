@@ -21,16 +21,17 @@ namespace {
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N]\n"
+                 "                 [--max-instructions N] [--bus FILE]\n"
                  "Loads the listing as Zintu does (the chip reset from zt00.rst in the current folder),\n"
                  "runs it from its first instruction (or LABEL) until the chip stops, and reports the stop\n"
                  "and the registers.\n"
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
                  "  --max-instructions N  stop the run after N instructions (default 10000000)\n"
+                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML)\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded, 124 the instruction or time limit.\n"
-                 "ZINTU_DISK_IMAGE and ZINTU_TRACE work as in zintu.\n");
+                 "ZINTU_DISK_IMAGE, ZINTU_TRACE and ZINTU_BUS work as in zintu; a bad bus file is status 3.\n");
 }
 
 // A whole number: decimal, 0x hexadecimal or 0 octal, at most `largest`.
@@ -52,6 +53,8 @@ bool parse_arguments(int argc, char** argv, zintu::BatchOptions& options) {
             options.start_label = argv[++i];
         } else if (arg == "--registers" && value != nullptr && *value != '\0') {
             options.registers_file = argv[++i];
+        } else if (arg == "--bus" && value != nullptr && *value != '\0') {
+            options.bus_file = argv[++i];
         } else if (arg == "--expect-int") {
             auto n = number(value, 0xFFFFFFFFull);
             if (!n) return false;
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> warnings;
     zintu::sim::MachineSettings settings = zintu::sim::settings_from_environment(warnings);
+    if (!options.bus_file.empty()) settings.bus_file = options.bus_file;
+    options.bus_file = settings.bus_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());

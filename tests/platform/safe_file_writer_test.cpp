@@ -203,7 +203,7 @@ TEST_F(SafeWriter, TheAssemblerWritesThroughALinkAndRefusesAFifo) {
     ASSERT_EQ(::mkfifo("pipe.LIS", 0644), 0);
     r = test::run_tool("timeout 10 " + std::string(ZINTU_ASM_BINARY) + " prog.ss -o pipe.LIS");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pipe.LIS: error: cannot write the listing: not a regular file\n");
+    EXPECT_EQ(r.err, "zintu-asm: error: pipe.LIS: cannot write the listing: not a regular file\n");
     EXPECT_EQ(fs::status("pipe.LIS").type(), fs::file_type::fifo);
 }
 
