@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
 #include "batch/instruction_budget.h"
@@ -19,7 +20,6 @@
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "shell/program.h"
 #include "sim/machine.h"
 
 namespace {
