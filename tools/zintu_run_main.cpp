@@ -1,6 +1,7 @@
 // zintu-run LISTING... [options]: runs listings on the simulated machine, as the
 // debugger would load and run them, and answers with an exit status. One listing is
 // reported in full; several (or a folder) run in parallel, a line each.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,8 +88,15 @@ std::string dumped(const nlohmann::ordered_json& json) {
 
 // Everything the program writes on stdout goes through here: a write that fails (a full
 // disk, a closed pipe) is said on stderr and makes the status say so.
+int report_error = 0;  // errno of the first write of the report that failed
+
+bool kept(bool ok) {
+    if (!ok && report_error == 0) report_error = errno != 0 ? errno : EIO;
+    return ok;
+}
+
 bool written(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && !std::ferror(stdout);
+    return kept(std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && !std::ferror(stdout));
 }
 
 bool write_junit(const std::string& name, const std::vector<ScriptOutcome>& outcomes, double seconds) {
@@ -163,7 +171,7 @@ int main(int argc, char** argv) {
             scripts, command.jobs != 0 ? command.jobs : available_cores(),
             [&settings](const BatchOptions& options) { return run_script(options, settings, nullptr); },
             [&](const ScriptOutcome& o) {
-                if (text) report_ok = written(summary_line(o)) && std::fflush(stdout) == 0 && report_ok;
+                if (text) report_ok = written(summary_line(o)) && kept(std::fflush(stdout) == 0) && report_ok;
             });
         size_t passed = 0;
         for (const ScriptOutcome& o : outcomes) passed += o.status == batch_status::success;
@@ -179,7 +187,7 @@ int main(int argc, char** argv) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     bool junit_ok = command.junit_file.empty() || write_junit(command.junit_file, outcomes, seconds);
-    report_ok = std::fflush(stdout) == 0 && report_ok;
-    if (!report_ok) std::fprintf(stderr, "%s: the report cannot be written: %s\n", program, std::strerror(errno));
+    report_ok = kept(std::fflush(stdout) == 0) && report_ok;
+    if (!report_ok) std::fprintf(stderr, "%s: the report cannot be written: %s\n", program, std::strerror(report_error));
     return report_ok && junit_ok ? status : batch_status::cannot_report;
 }

@@ -86,11 +86,11 @@ void problem(BatchResult& result, std::FILE* err, const std::string& line) {
 }
 
 bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
-    std::string file = listing_file_name(options.listing);
-    if (names_a_non_file(file)) {
-        problem(result, err, file + " is not a regular file");
-        return false;
-    }
+    for (const std::string& name : {options.listing, listing_file_name(options.listing)})
+        if (names_a_non_file(name)) {
+            problem(result, err, name + " is not a regular file");
+            return false;
+        }
     if (open_for_reading(find_program_file(reset_file)) == nullptr)
         std::fprintf(err, "zintu-run: warning: no %s in the current folder or the installed files: the chip is not reset\n",
                      reset_file);
