@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> warnings;
     sim::MachineSettings settings = sim::settings_from_environment(warnings);
+    if (!command.run.bus_file.empty()) settings.bus_file = command.run.bus_file;
+    command.run.bus_file = settings.bus_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
     std::vector<std::string> problems = sim::check_machine_settings(settings);
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", as_ours(line).c_str());

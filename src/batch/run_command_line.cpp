@@ -34,6 +34,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     app.add_flag("--version", command.version);
     last_wins(app.add_option("--start", run.start_label));
     last_wins(app.add_option("--registers", run.registers_file));
+    last_wins(app.add_option("--bus", run.bus_file));
     last_wins(app.add_option("--expect-int", typed.expect_int));
     last_wins(app.add_option("--max-instructions", typed.max_instructions));
     app.add_option("--dump", typed.dumps)->allow_extra_args(false);
@@ -94,6 +95,7 @@ bool names_given(const CLI::App& app, const RunCommand& command, std::string& pr
     };
     for (const NameOption& o : {NameOption{"--start", command.run.start_label},
                                 NameOption{"--registers", command.run.registers_file},
+                                NameOption{"--bus", command.run.bus_file},
                                 NameOption{"--junit", command.junit_file}})
         if (app.count(o.option) > 0 && o.value.empty()) {
             problem = std::string(o.option) + ": an empty name";
@@ -133,7 +135,7 @@ bool parse_run_command(int argc, const char* const* argv, RunCommand& command, s
 void print_run_usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N] [--dump ADDR,LEN] [--expect-bytes ADDR=HEX]\n"
+                 "                 [--max-instructions N] [--bus FILE] [--dump ADDR,LEN] [--expect-bytes ADDR=HEX]\n"
                  "                 [--report text|json] [--junit FILE] [-j N]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
@@ -143,6 +145,7 @@ void print_run_usage(std::FILE* to) {
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
                  "  --max-instructions N  abort the chip after N instructions (default 10000000)\n"
+                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML)\n"
                  "  --dump ADDR,LEN       print LEN bytes of memory after the stop (may repeat)\n"
                  "  --expect-bytes ADDR=HEX  fail unless memory holds these bytes after the stop (may repeat)\n"
                  "                        ADDR: seg:off, a physical address, or a label of the listing\n"
@@ -153,7 +156,7 @@ void print_run_usage(std::FILE* to) {
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded, 4 a report that cannot be written,\n"
                  "124 the instruction or time limit. Several scripts: 0 when every one passed, else 1.\n"
-                 "ZINTU_DISK_IMAGE and ZINTU_TRACE work as in zintu.\n");
+                 "ZINTU_DISK_IMAGE, ZINTU_TRACE and ZINTU_BUS work as in zintu; a bad bus file is status 3.\n");
 }
 
 } // namespace zintu
