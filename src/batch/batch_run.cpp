@@ -11,7 +11,8 @@
 #include "chip/register_file.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
-#include "debug/run_control.h"
+#include "debug/run_core.h"
+#include "debug/stop_report.h"
 #include "listing/load_state.h"
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
@@ -36,10 +37,6 @@ constexpr const char* reset_file = "zt00.rst";
 constexpr int load_window_row = 2, load_window_col = 1, load_window_width = 76, load_window_height = 5;
 // The lines of the load window that belong to the screen, not to what went wrong.
 constexpr std::string_view screen_only_lines[] = {"Loading File", "Press key to continue", "Opening Compiled .LIS file:"};
-
-bool interrupt_pending() {
-    return stop_cause::interrupt_pending(uint8_t(read_register(reg::ISTAT)));
-}
 
 // The values of the last read of every register, as the register window would show them.
 std::array<uint32_t, register_count> register_values{};
@@ -122,49 +119,19 @@ uint16_t label_line(const std::string& name) {
     return 0;
 }
 
-// Polls ISTAT as the debugger's wait does, handing the chip time between polls.
+// The run core's wait, with the batch run's limits: the instructions already executed
+// since the limit was set (by the start's own accesses) count against it.
 RunEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first) {
-    uint64_t units = 0;
-    while (!interrupt_pending()) {
-        uint64_t done = instructions() - first;
-        if (done >= options.max_instructions) return RunEnd::instruction_limit;
-        if (units >= options.max_units) return RunEnd::time_limit;
-        uint64_t step = std::min<uint64_t>({passes_between_polls, options.max_instructions - done, options.max_units - units});
-        spend_loop_passes(uint32_t(step));
-        units += step;
+    uint64_t already = instructions() - first;
+    WaitRules rules;
+    rules.instructions = instructions;
+    rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
+    rules.max_units = options.max_units;
+    switch (wait_for_chip_stop(rules)) {
+    case WaitEnd::instruction_limit: return RunEnd::instruction_limit;
+    case WaitEnd::time_limit: return RunEnd::time_limit;
+    default: return RunEnd::stopped;
     }
-    return RunEnd::stopped;
-}
-
-// The analysis passes of the debugger's stop analysis: each pending interrupt reported
-// in its words; DSTAT's and SSTAT0's causes gathered over the passes. Only a stop on
-// END OF SCRIPTS is the stop instruction's: a script's own INT 0xFFFFFFFF is an
-// interrupt instruction like any other.
-void analyse_stop(BatchResult& r) {
-    bool dma = false;
-    for (int pass = 1; pass <= max_analysis_passes; ++pass) {
-        uint8_t istat = uint8_t(read_register(reg::ISTAT));
-        read_all_registers();
-        uint8_t dstat = register_table[reg::DSTAT].last_low_byte;
-        uint8_t sstat0 = register_table[reg::SSTAT0].last_low_byte;
-        if (istat & istat_dma_interrupt) {
-            dma = true;
-            r.dstat |= dstat;
-            uint32_t dsps = register_values[reg::DSPS];
-            uint32_t dsp = register_values[reg::DSP];
-            bool end_of_scripts = (dstat & dstat_cause_mask) == dstat_interrupt_instruction && dsps == breakpoint_vector &&
-                                  dsp - stop_instruction_size == line_code_address(listing.line_count).physical();
-            r.ran_off_end = r.ran_off_end || end_of_scripts;
-            r.messages.push_back(end_of_scripts ? stop_text::breakpoint : stop_text::dma_interrupt);
-        }
-        if (istat & istat_scsi_interrupt) {
-            r.sstat0 |= sstat0;
-            r.messages.push_back(stop_text::scsi_interrupt);
-        }
-        if (!interrupt_pending()) break;
-    }
-    if (!dma) r.dstat = register_table[reg::DSTAT].last_low_byte;
-    r.dsps = register_values[reg::DSPS];
 }
 
 // The size of the instruction at a code address: a memory move has three words.
@@ -191,6 +158,35 @@ uint16_t instruction_line_before(uint32_t dsp) {
     return best;
 }
 
+// The run core's analysis, in the batch runner's terms. There are no breakpoints in a
+// batch run: only a stop on END OF SCRIPTS is the stop instruction's, and a script's
+// own INT 0xFFFFFFFF is an interrupt instruction like any other, DSP left past it.
+void analyse_stop(RunEnd end, BatchResult& r) {
+    StopReport stop = read_stop(end == RunEnd::stopped          ? WaitEnd::stopped
+                                : end == RunEnd::time_limit     ? WaitEnd::time_limit
+                                                                : WaitEnd::instruction_limit);
+    uint32_t end_of_scripts = line_code_address(listing.line_count).physical();
+    r.ran_off_end = stop.causes.breakpoint && register_values[reg::DSP] - stop_instruction_size == end_of_scripts;
+    stop.causes.breakpoint = r.ran_off_end;
+    for (const StopPass& pass : stop.passes) {
+        if (pass.dma_interrupt)
+            r.messages.push_back(pass.breakpoint && r.ran_off_end ? stop_text::breakpoint : stop_text::dma_interrupt);
+        if (pass.scsi_interrupt) r.messages.push_back(stop_text::scsi_interrupt);
+    }
+    r.dstat = stop.dstat;
+    r.sstat0 = stop.sstat0;
+    r.dsps = stop.dsps;
+    // An abort stops the chip wherever it is: only a stop of the chip's own is raised by
+    // the instruction DSP has just passed.
+    r.stop_line = end == RunEnd::stopped ? instruction_line_before(read_register(reg::DSP)) : 0;
+    r.stop_address = r.stop_line != 0 ? line_code_address(r.stop_line).physical() : 0;
+    settle_on_stop(stop);
+    r.dsp = stop.dsp;
+    r.dsp_line = stop.line;
+    r.interrupt = !r.ran_off_end && stop.causes.dma_interrupt && !stop.causes.scsi_interrupt &&
+                  (stop.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
+}
+
 std::string hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", value);
@@ -204,17 +200,12 @@ std::string set_bits(int index, uint8_t value, uint8_t mask) {
     return words;
 }
 
-bool interrupt_instruction(const BatchResult& r) {
-    bool scsi = std::find(r.messages.begin(), r.messages.end(), std::string(stop_text::scsi_interrupt)) != r.messages.end();
-    return !scsi && (r.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
-}
-
 // The expected stop, or the lines saying how this one differs.
 void judge_stop(const BatchOptions& options, BatchResult& r) {
     bool expects_end = options.expect_end || (options.expect_int && *options.expect_int == breakpoint_vector);
     if (r.ran_off_end && !expects_end) {
         r.failures.push_back("ran off the end of the script: END OF SCRIPTS reached, no interrupt instruction of its own");
-    } else if (!interrupt_instruction(r)) {
+    } else if (!r.interrupt && !r.ran_off_end) {
         if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got no interrupt instruction");
         else if (options.expect_end) r.failures.push_back("expected the end of the script, got another stop");
         else r.failures.push_back("not an interrupt instruction");
@@ -333,34 +324,17 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     uint64_t first = instructions();
     if (limit) limit(options.max_instructions);
     load_dsp(line_code_address(start).physical());
-    start_full_run();
+    start_chip(RunMode::full_run);
     r.end = wait_for_stop(options, instructions, first);
     r.instructions = instructions() - first;
-    if (r.end != RunEnd::stopped) {
-        write_register(reg::ISTAT, istat_abort);
-        write_register(reg::ISTAT, 0x00);
-        if (r.end == RunEnd::instruction_limit)
-            r.messages.push_back("Instruction limit reached: the chip was aborted after " + std::to_string(r.instructions) +
-                                 " instructions");
-        else
-            r.messages.push_back("Time limit reached: the chip was aborted after " + std::to_string(options.max_units / 1000) +
-                                 " ms of its time without a stop");
-    }
+    if (r.end == RunEnd::instruction_limit)
+        r.messages.push_back("Instruction limit reached: the chip was aborted after " + std::to_string(r.instructions) +
+                             " instructions");
+    else if (r.end == RunEnd::time_limit)
+        r.messages.push_back("Time limit reached: the chip was aborted after " + std::to_string(options.max_units / 1000) +
+                             " ms of its time without a stop");
+    analyse_stop(r.end, r);
     if (limit) limit(~0ull);
-    analyse_stop(r);
-    r.dsp = read_register(reg::DSP);
-    // An abort stops the chip wherever it is: only a stop of the chip's own is raised by
-    // the instruction DSP has just passed.
-    r.stop_line = r.end == RunEnd::stopped ? instruction_line_before(r.dsp) : 0;
-    r.stop_address = r.stop_line != 0 ? line_code_address(r.stop_line).physical() : 0;
-    // A stop on END OF SCRIPTS leaves DSP past its interrupt instruction; the debugger
-    // moves it back onto it.
-    if (r.ran_off_end) {
-        write_register(reg::DSP, r.dsp - stop_instruction_size);
-        r.dsp = read_register(reg::DSP);
-    }
-    r.dsp_line = line_of_address(r.dsp);
-    r.interrupt = interrupt_instruction(r) && !r.ran_off_end;
     r.registers = register_values;
     if (r.end == RunEnd::stopped) judge_stop(expected, r);
     bool addresses_found = check_memory(expected, own.bytes, r);
