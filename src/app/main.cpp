@@ -7,11 +7,8 @@
 #include "chip/register_window.h"
 #include "platform/bus.h"
 #include "platform/console.h"
-<<<<<<< HEAD
-#include "platform/history.h"
-=======
 #include "platform/esc_delay.h"
->>>>>>> main
+#include "platform/history.h"
 #include "platform/terminal_console.h"
 #include "sim/machine.h"
 #include "sim/machine_history.h"
