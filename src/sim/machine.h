@@ -12,6 +12,7 @@
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
 #include "sim/bus_description.h"
+#include "sim/bus_monitor.h"
 #include "sim/scsi_bus.h"
 #include "sim/script_trace.h"
 #include "sim/scsi_disk.h"
@@ -96,6 +97,7 @@ private:
     std::vector<std::unique_ptr<ScsiDisk>> targets_;
     std::unique_ptr<BusMasterMemory> chip_memory_;
     std::unique_ptr<ScriptTrace> trace_;
+    std::unique_ptr<BusMonitor> bus_trace_;
     std::unique_ptr<Siop> siop_;
     uint64_t now_ = 0;
 };
