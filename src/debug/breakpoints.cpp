@@ -1,9 +1,6 @@
 #include "debug/breakpoints.h"
 
 #include "platform/program_owner.h"
-#include "screen/video.h"
-#include "screen/window.h"
-#include "ui/colors.h"
 
 namespace zintu {
 
@@ -78,24 +75,6 @@ uint16_t breakpoint_line_at(FarPtr code_address) {
 
 bool breakpoint_planted_at(FarPtr code_address) { return breakpoint_line_at(code_address) != 0; }
 
-void list_breakpoints() {
-    int text = make_attr(7, 0, 0, 0);
-    WindowHandle w = wn_open(page_growing, 3, 24, 54, 10, text, 0x07);
-    if (w == nullptr) return;
-    bool listed = false;
-    if (!slots_are_live()) {
-        wn_putsa(w, 0, 1, "No Break points to Show ...", text);
-    } else {
-        wn_putsa(w, 0, 1, "The following lines have break points:", text);
-        for (const BreakpointSlot& slot : breakpoints.breakpoint_slots) {
-            if (slot.line == 0) continue;
-            wn_printf(w, "\nLine number %d", slot.line);
-            listed = true;
-        }
-    }
-    if (!listed) wn_putsa(w, 1, 1, "No Break Points found.", make_attr(7, 4, 0, 0));
-    read_key();
-    wn_close(w);
-}
+bool breakpoint_slots_live() { return slots_are_live(); }
 
 } // namespace zintu
