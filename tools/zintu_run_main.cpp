@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
+#include "batch/host_rules.h"
 #include "build_info.h"
 #include "platform/bus.h"
 #include "platform/console.h"
@@ -21,14 +22,18 @@ namespace {
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N] [--bus FILE]\n"
+                 "                 [--max-instructions N] [--bus FILE] [--on-int VECTOR=ACTION]...\n"
                  "Loads the listing as Zintu does (the chip reset from zt00.rst in the current folder),\n"
                  "runs it from its first instruction (or LABEL) until the chip stops, and reports the stop\n"
                  "and the registers.\n"
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
                  "  --max-instructions N  stop the run after N instructions (default 10000000)\n"
-                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML)\n"
+                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML),\n"
+                 "                        with the host rules of its [[host]] tables\n"
+                 "  --on-int V=ACTION     a host rule for the interrupt with vector V, taken before the\n"
+                 "                        file's: resume:LABEL, resume:dsp, resume:dsp+8, end:success\n"
+                 "                        or end:failure (repeatable)\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded, 124 the instruction or time limit.\n"
                  "ZINTU_DISK_IMAGE, ZINTU_TRACE and ZINTU_BUS work as in zintu; a bad bus file is status 3.\n");
@@ -45,6 +50,7 @@ std::optional<uint64_t> number(const char* text, uint64_t largest) {
 }
 
 bool parse_arguments(int argc, char** argv, zintu::BatchOptions& options) {
+    std::vector<zintu::HostRule> flag_rules;
     bool have_listing = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -55,6 +61,14 @@ bool parse_arguments(int argc, char** argv, zintu::BatchOptions& options) {
             options.registers_file = argv[++i];
         } else if (arg == "--bus" && value != nullptr && *value != '\0') {
             options.bus_file = argv[++i];
+        } else if (arg == "--on-int" && value != nullptr) {
+            std::string why;
+            std::optional<zintu::HostRule> rule = zintu::parse_on_int_flag(argv[++i], why);
+            if (!rule) {
+                std::fprintf(stderr, "zintu-run: %s\n", why.c_str());
+                return false;
+            }
+            options.host_rules.push_back(*rule);
         } else if (arg == "--expect-int") {
             auto n = number(value, 0xFFFFFFFFull);
             if (!n) return false;
@@ -100,10 +114,17 @@ int main(int argc, char** argv) {
     options.bus_file = settings.bus_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);
+    if (!options.bus_file.empty() && problems.empty()) {  // the host rules of a good file
+        std::string why;
+        std::optional<std::vector<zintu::HostRule>> rules = zintu::read_host_rules(options.bus_file, why);
+        if (!rules) problems.push_back("zintu: " + why);
+        else options.host_rules.insert(options.host_rules.end(), rules->begin(), rules->end());
+    }
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
     if (!problems.empty()) return zintu::batch_status::cannot_load;
 
     zintu::sim::Machine machine(settings);
+    options.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
     zintu::install_bus(&machine);
     zintu::HeadlessConsole console;
     zintu::install_console(&console);

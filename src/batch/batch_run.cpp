@@ -1,9 +1,12 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "batch/host_session.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/register_table.h"
@@ -132,10 +135,11 @@ int status_of(const BatchOptions& options, const StopReport& stop) {
     return batch_status::success;
 }
 
-WaitRules batch_wait(const BatchOptions& options, const InstructionCounter& instructions) {
+// The instruction limit is the whole run's: each wait gets what the stops before it left.
+WaitRules batch_wait(const BatchOptions& options, const InstructionCounter& instructions, uint64_t ran) {
     WaitRules rules;
     rules.instructions = instructions;
-    rules.max_instructions = options.max_instructions;
+    rules.max_instructions = options.max_instructions - std::min(ran, options.max_instructions);
     rules.max_units = options.max_units;
     return rules;
 }
@@ -159,26 +163,43 @@ int run_batch(const BatchOptions& options, const InstructionCounter& instruction
         std::fprintf(err, "zintu-run: no label %s in %s\n", options.start_label.c_str(), options.listing.c_str());
         return batch_status::usage;
     }
+    HostSession host(options.host_rules);
+    if (std::string why; !host.check_labels(options.listing, why)) {
+        std::fprintf(err, "zintu-run: %s\n", why.c_str());
+        return batch_status::cannot_load;
+    }
     load_dsp(line_code_address(start).physical());
     start_chip(RunMode::full_run);
 
     // The register accesses of the poll and of the abort give the chip a little more
     // time: the count said is the one at the abort.
     uint64_t first = instructions();
-    WaitEnd end = wait_for_chip_stop(batch_wait(options, instructions));
+    WaitEnd end = WaitEnd::stopped;
+    StopReport stop;
+    std::optional<int> host_status;
+    for (int number = 1;; ++number) {
+        end = wait_for_chip_stop(batch_wait(options, instructions, instructions() - first));
+        stop = read_stop(end);
+        settle_on_stop(stop);
+        if (end != WaitEnd::stopped || host.empty()) break;
+        HostOutcome outcome = host_takes_stop(host, stop, number, out, err, options.trace_note);
+        if (outcome.finished) {
+            host_status = outcome.status;
+            break;
+        }
+    }
     unsigned long long ran = instructions() - first;
     if (end == WaitEnd::instruction_limit)
         std::fprintf(out, "Instruction limit reached: the chip was aborted after %llu instructions\n", ran);
     else if (end == WaitEnd::time_limit)
         std::fprintf(out, "Time limit reached: the chip was aborted after %llu ms of its time without a stop\n",
                      static_cast<unsigned long long>(options.max_units / 1000));
-    StopReport stop = read_stop(end);
-    settle_on_stop(stop);
     print_passes(out, stop);
     print_stop(out, stop);
     print_registers(out);
     set_register_read_observer(nullptr);
-    return end == WaitEnd::stopped ? status_of(options, stop) : batch_status::limit_reached;
+    if (end != WaitEnd::stopped) return batch_status::limit_reached;
+    return host_status ? *host_status : status_of(options, stop);
 }
 
 } // namespace zintu

@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "batch/host_rules.h"
 
 namespace zintu {
 
@@ -25,7 +28,10 @@ struct BatchOptions {
     std::string registers_file;  // applied after the load's reset, before the start
     std::string bus_file;        // bus description (its [[host]] rules too); empty: ZINTU_BUS or one disk
     std::optional<uint32_t> expect_int;
-    uint64_t max_instructions = 10'000'000;
+    std::vector<HostRule> host_rules;  // what the host does at the stops; none: the first stop ends the run
+    // Told of each host rule applied, for the chip's trace (none: nobody listens).
+    std::function<void(const std::string&)> trace_note;
+    uint64_t max_instructions = 10'000'000;  // for the whole run
     uint64_t max_units = 60'000'000;  // simulated time without a stop: a minute
 };
 

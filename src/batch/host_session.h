@@ -4,6 +4,8 @@
 // the run goes on. It works through the chip's registers and the hardware primitives
 // only, on the loaded listing's labels, like any host program would.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +47,20 @@ private:
     std::vector<HostRule> rules_;
     std::vector<uint32_t> fired_;
 };
+
+struct StopReport;
+
+// One stop of a run with a host: the stop and the rule that applies listed on `out`
+// ("Stop 3: ..." and "  rule bus.toml:12: resumed at ..."), the rule told to `note`
+// (the trace), and the chip started again when the rule resumes it. `finished` is
+// false while the run goes on; otherwise `status` is the run's exit status when the
+// host decided it (a rule's end), or unset when the stop is the run's own end.
+struct HostOutcome {
+    bool finished = true;
+    std::optional<int> status;
+};
+HostOutcome host_takes_stop(HostSession& host, const StopReport& stop, int number, std::FILE* out, std::FILE* err,
+                            const std::function<void(const std::string&)>& note);
 
 // The labels of the loaded listing with their physical addresses, in line order.
 struct ListingLabel {

@@ -99,6 +99,10 @@ void Machine::put_targets_on_bus() {
     }
 }
 
+void Machine::note_in_trace(const std::string& text) {
+    if (trace_ != nullptr && trace_->is_open()) trace_->line("          t=" + std::to_string(now_) + " " + text);
+}
+
 ScsiDisk* Machine::target(int id) {
     for (auto& t : targets_)
         if (t->setup().id == id) return t.get();

@@ -80,6 +80,9 @@ public:
     // before a machine is made.
     const std::string& disk_problem() const { return disk_problem_; }
     uint64_t now() const { return now_; }
+    // A line for the chip's trace from whoever drives the machine (a batch host's rule),
+    // with the time; nothing without a trace.
+    void note_in_trace(const std::string& text);
 
 private:
     uint32_t register_block_start() const;  // physical address of the card's 64 registers
