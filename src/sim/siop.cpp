@@ -126,7 +126,7 @@ bool Siop::answer_reselection() {
 void Siop::scsi_reset_received() {
     engine_.note("SCSI RST driven by a target");
     set_connected(false);
-    scsi_fifo_.clear();
+    scsi_fifo_count_ = 0;
     input_latch_ = 0;
     raise_scsi_cause(sstat0_bit::scsi_reset);
 }

@@ -131,7 +131,7 @@ TEST_F(BusWorld, ADisconnectingReadRunsToCommandCompleteWithHostRulesResumingIt)
     size_t disconnects = 0, mismatches = 0;
     for (size_t at = 0; (at = r.out.find("rule --on-int 0xff01=resume:wait_reselect", at)) != std::string::npos; ++at)
         ++disconnects;
-    for (size_t at = 0; (at = r.out.find("rule bus.toml:5", at)) != std::string::npos; ++at) ++mismatches;
+    for (size_t at = 0; (at = r.out.find("rule bus.toml:10", at)) != std::string::npos; ++at) ++mismatches;
     EXPECT_EQ(disconnects, 4u) << r.out;
     EXPECT_EQ(mismatches, 3u) << r.out;
     EXPECT_TRUE(contains(r.out, "rule --on-int 0xff00=end:success: the run ends in success\n")) << r.out;
