@@ -7,7 +7,6 @@
 #include "batch/batch_run.h"
 #include "chip/chip_access.h"
 #include "debug/run_core.h"
-#include "debug/stop_report.h"
 #include "chip/register_table.h"
 #include "listing/loaded_listing.h"
 #include "platform/hardware.h"
@@ -165,53 +164,48 @@ bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& d
 
 namespace {
 
-std::string stop_line(const StopReport& stop, int number) {
+std::string stop_line(const StopFacts& stop, uint16_t dsp_line, int number) {
     char head[96];
     std::snprintf(head, sizeof head, "Stop %d: DSTAT=0x%02x SSTAT0=0x%02x DSPS=0x%08x DSP=0x%08x", number, stop.dstat,
                   stop.sstat0, stop.dsps, stop.dsp);
     std::string line = head;
-    if (stop.line != 0) line += " line " + std::to_string(stop.line) + ": " + line_text(stop.line);
+    if (dsp_line != 0) line += " line " + std::to_string(dsp_line) + ": " + line_text(dsp_line);
     return line;
 }
 
 } // namespace
 
-HostOutcome host_takes_stop(HostSession& host, const StopReport& stop, int number, std::FILE* out, std::FILE* err,
+HostOutcome host_takes_stop(HostSession& host, const StopFacts& stop, uint16_t dsp_line, int number,
+                            std::vector<std::string>& said, std::FILE* err,
                             const std::function<void(const std::string&)>& note) {
-    StopFacts facts;
-    facts.dma = stop.causes.dma_interrupt;
-    facts.scsi = stop.causes.scsi_interrupt;
-    facts.dstat = stop.dstat;
-    facts.sstat0 = stop.sstat0;
-    facts.dsps = stop.dsps;
-    facts.dsp = stop.dsp;
-    HostSession::Decision d = host.at_stop(facts);
+    HostSession::Decision d = host.at_stop(stop);
     HostOutcome outcome;
     if (d.what == HostSession::Decision::What::no_rule) return outcome;
-    std::string said = stop_line(stop, number) + "\n  rule " + d.rule->origin + ": ";
+    std::string what;
     char where[32];
     switch (d.what) {
     case HostSession::Decision::What::resume:
         std::snprintf(where, sizeof where, "resumed at 0x%08x", d.resume_at);
-        said += where;
+        what = where;
         outcome.finished = false;
         break;
     case HostSession::Decision::What::end_success:
-        said += "the run ends in success";
+        what = "the run ends in success";
         outcome.status = batch_status::success;
         break;
     case HostSession::Decision::What::end_failure:
-        said += "the run ends in failure";
+        what = "the run ends in failure";
         outcome.status = batch_status::other_stop;
         break;
     default:
-        said += "cannot be applied";
+        what = "cannot be applied";
         std::fprintf(err, "zintu-run: %s\n", d.error.c_str());
         outcome.status = batch_status::other_stop;
         break;
     }
-    std::fprintf(out, "%s\n", said.c_str());
-    if (note) note("host: " + d.rule->origin + ": " + said.substr(said.rfind(": ") + 2));
+    said.push_back(stop_line(stop, dsp_line, number));
+    said.push_back("  rule " + d.rule->origin + ": " + what);
+    if (note) note("host: stop " + std::to_string(number) + ", rule " + d.rule->origin + ": " + what);
     if (!outcome.finished) {
         load_dsp(d.resume_at);
         start_chip(RunMode::full_run);

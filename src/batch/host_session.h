@@ -48,18 +48,17 @@ private:
     std::vector<uint32_t> fired_;
 };
 
-struct StopReport;
-
-// One stop of a run with a host: the stop and the rule that applies listed on `out`
+// One stop of a run with a host: the stop and the rule that applies added to `said`
 // ("Stop 3: ..." and "  rule bus.toml:12: resumed at ..."), the rule told to `note`
 // (the trace), and the chip started again when the rule resumes it. `finished` is
-// false while the run goes on; otherwise `status` is the run's exit status when the
-// host decided it (a rule's end), or unset when the stop is the run's own end.
+// false while the run goes on; otherwise `status` is the run's exit status when a rule
+// decided it (its end), or unset when no rule takes the stop: it is the run's own end.
 struct HostOutcome {
     bool finished = true;
     std::optional<int> status;
 };
-HostOutcome host_takes_stop(HostSession& host, const StopReport& stop, int number, std::FILE* out, std::FILE* err,
+HostOutcome host_takes_stop(HostSession& host, const StopFacts& stop, uint16_t dsp_line, int number,
+                            std::vector<std::string>& said, std::FILE* err,
                             const std::function<void(const std::string&)>& note);
 
 // The labels of the loaded listing with their physical addresses, in line order.
