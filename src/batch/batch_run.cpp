@@ -71,6 +71,12 @@ std::vector<std::string> load_window_lines() {
     return lines;
 }
 
+// Where the register files' reports go: each named on a line of its own.
+std::FILE* report_stream = nullptr;
+void print_register_file_report(const char* text) {
+    if (report_stream != nullptr) std::fprintf(report_stream, "zintu-run: %s\n", text);
+}
+
 // A name that stands for something other than a file's bytes (a folder, a device, a
 // FIFO) is refused before the loader would wait on it or call it missing.
 bool names_a_non_file(const std::string& name) {
@@ -90,8 +96,8 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
             return false;
         }
     if (open_for_reading(find_program_file(reset_file)) == nullptr)
-        std::fprintf(err, "zintu-run: warning: no %s in the current folder or the installed files: the chip is not reset\n",
-                     reset_file);
+        std::fprintf(err, "zintu-run: no %s in the current folder or the installed files: the chip is reset with the "
+                          "built-in values\n", reset_file);
     WindowHandle window = wn_open(page_growing, load_window_row, load_window_col, load_window_width,
                                   load_window_height, 0x71, 0x70);
     ListingLoad load;
@@ -287,6 +293,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     BatchResult r;
     register_values.fill(0);
     set_register_read_observer(remember_read);
+    report_stream = err;
+    register_files.reporter = print_register_file_report;
     wn_init();
     ScriptExpectations own = read_script_expectations(options.listing);
     BatchOptions expected = options;
