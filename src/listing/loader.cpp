@@ -18,7 +18,7 @@ namespace zintu {
 
 namespace {
 
-constexpr int name_field_places = 12;
+constexpr int name_field_places = 12;  // on the screen; a longer name scrolls in them
 constexpr int window_width = 76;
 constexpr int opening_text_length = 28;  // "Opening Compiled .LIS file: "
 constexpr const char* end_of_scripts_text = "END OF SCRIPTS";
@@ -258,11 +258,11 @@ uint16_t ask_listing_name(const char* argument) {
         wn_locate(window, 2, 2);
         wn_printf(window, "Opening Compiled .LIS file: %s", fitted(copied_name(typed), room).c_str());
     } else {
-        char buffer[18] = "";
+        static const std::string name_template(size_t(longest_file_name), 't');
+        char buffer[longest_file_name + 1] = "";
         wn_puts(window, 2, 2, "Enter name of the Compiled .LIS file ");
-        input_field(window, 3, 2, "File Name > ", "tttttttttttt", ' ', text_attr, buffer,
-                    "The .LIS file is output from VKM's TORC Script Compiler.");
-        buffer[name_field_places] = '\0';
+        input_field(window, 3, 2, "File Name > ", name_template.c_str(), ' ', text_attr, buffer,
+                    "The .LIS file is output from VKM's TORC Script Compiler.", name_field_places);
         typed.assign(buffer, std::strcspn(buffer, " "));
     }
     uint16_t loaded = load_listing(window, listing_file_name(typed).c_str());
