@@ -150,9 +150,19 @@ void read_listing(ListingLoad& load, ListingReader& reader) {
 
 void wait_key() { read_key(); }
 
+// The load box's own words are fixed and ask for nothing: while it waits, the status
+// row says that a key is wanted, and is given back after it.
+constexpr const char* press_a_key = "Press a key";
+void wait_key_said_on_status_row() {
+    WindowHandle hint = wn_open(page_no_border, screen_rows - 1, 0, int(std::strlen(press_a_key)), 1, 0x70, 0x70);
+    if (hint != nullptr) wn_puts(hint, 0, 0, press_a_key);
+    read_key();
+    if (hint != nullptr) wn_close(hint);
+}
+
 uint16_t fail(WindowHandle window, const char* text) {
     wn_printf(window, "\nError...\n%s\nFile load could not complete", text);
-    wait_key();
+    wait_key_said_on_status_row();
     return 0;
 }
 
@@ -161,7 +171,7 @@ uint16_t report(ListingLoad& load, WindowHandle window) {
     case LoadEnd::memory_limit: return fail(window, "Zintu 64k limit on .LIS file was exceeded");
     case LoadEnd::line_limit:
         wn_printf(window, "\nError...\nZintu Currently has a %d line limit for .LIS files\n", max_listing_lines);
-        wait_key();
+        wait_key_said_on_status_row();
         return 0;
     case LoadEnd::table_limit: {
         char text[80];
@@ -184,7 +194,7 @@ uint16_t report(ListingLoad& load, WindowHandle window) {
               double(listing.text_bytes + listing.emit_ptr.offset) / 1000.0);
     FarPtr start = listing.line_code_addr[listing.start_line];
     wn_printf(window, "\ncode starts at SEG=%04x OFF=%04x", start.segment, start.offset);
-    wait_key();
+    wait_key_said_on_status_row();
     return 1;
 }
 
