@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
     zintu::install_console(&console);
     zintu::reset_program_state();
     int status = zintu::run_batch(options, [&machine] { return machine.siop().engine().instructions(); }, stdout, stderr);
+    std::string trace_problem = machine.trace_problem();
+    if (!trace_problem.empty()) std::fprintf(stderr, "zintu-run: %s\n", trace_problem.c_str());
     std::fflush(stdout);
     zintu::install_console(nullptr);
     zintu::install_bus(nullptr);
