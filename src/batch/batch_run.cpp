@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/script_expectations.h"
+#include "batch/host_session.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/stop_causes.h"
@@ -294,6 +295,14 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     set_register_read_observer(remember_read);
     report_stream = err;
     register_files.reporter = print_register_file_report;
+    // Whatever way the run ends, nothing of it is told anything afterwards.
+    struct Unhook {
+        ~Unhook() {
+            set_register_read_observer(nullptr);
+            register_files.reporter = nullptr;
+            report_stream = nullptr;
+        }
+    } unhook;
     wn_init();
     ScriptExpectations own = read_script_expectations(options.listing);
     BatchOptions expected = options;
@@ -303,19 +312,16 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     if (!own.problems.empty()) {
         r.status = batch_status::usage;
         r.summary = r.problems.front();
-        set_register_read_observer(nullptr);
         return r;
     }
     if (!loads(options, r, err)) {
         r.summary = r.problems.size() > 1 ? r.problems[0] + " " + r.problems[1] : r.problems.front();
-        set_register_read_observer(nullptr);
         return r;
     }
     if (!options.registers_file.empty()) {
         if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
             problem(r, err, "register file " + options.registers_file + " cannot be read");
             r.summary = r.problems.back();
-            set_register_read_observer(nullptr);
             return r;
         }
         load_register_file(options.registers_file.c_str());
@@ -325,6 +331,13 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         problem(r, err, "no label " + options.start_label + " in " + options.listing);
         r.status = batch_status::usage;
         r.summary = r.problems.back();
+        return r;
+    }
+
+    HostSession host(options.host_rules);
+    if (std::string why; !host.check_labels(options.listing, why)) {
+        problem(r, err, why);
+        r.summary = r.problems.back();
         set_register_read_observer(nullptr);
         return r;
     }
@@ -333,26 +346,43 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     if (limit) limit(options.max_instructions);
     load_dsp(line_code_address(start).physical());
     start_chip(RunMode::full_run);
-    r.end = wait_for_stop(options, instructions, first);
-    r.instructions = instructions() - first;
-    if (r.end == RunEnd::instruction_limit)
-        r.messages.push_back("Instruction limit reached: the chip was aborted after " + std::to_string(r.instructions) +
-                             " instructions");
-    else if (r.end == RunEnd::time_limit)
-        r.messages.push_back("Time limit reached: the chip was aborted after " + std::to_string(options.max_units / 1000) +
-                             " ms of its time without a stop");
-    analyse_stop(r.end, r);
+    // Each stop a host rule takes resumes the chip; the stop no rule takes (or a rule
+    // ending the run) is the run's end, reported as ever.
+    const BatchResult before_stop = r;
+    std::optional<int> host_status;
+    for (int number = 1;; ++number) {
+        r.end = wait_for_stop(options, instructions, first);
+        r.instructions = instructions() - first;
+        if (r.end == RunEnd::instruction_limit)
+            r.messages.push_back("Instruction limit reached: the chip was aborted after " +
+                                 std::to_string(r.instructions) + " instructions");
+        else if (r.end == RunEnd::time_limit)
+            r.messages.push_back("Time limit reached: the chip was aborted after " +
+                                 std::to_string(options.max_units / 1000) + " ms of its time without a stop");
+        analyse_stop(r.end, r);
+        if (r.end != RunEnd::stopped || host.empty()) break;
+        StopFacts facts{(r.dstat & dstat_cause_mask) != 0, r.sstat0 != 0, r.dstat, r.sstat0, r.dsps, r.dsp};
+        HostOutcome outcome = host_takes_stop(host, facts, r.dsp_line, number, r.host_stops, err, options.trace_note);
+        if (outcome.finished) {
+            host_status = outcome.status;
+            break;
+        }
+        std::vector<std::string> stops = std::move(r.host_stops);
+        r = before_stop;
+        r.host_stops = std::move(stops);
+    }
     if (limit) limit(~0ull);
     r.registers = register_values;
-    if (r.end == RunEnd::stopped) judge_stop(expected, r);
+    if (host_status == batch_status::other_stop) r.failures.push_back("a host rule ended the run in failure");
+    else if (r.end == RunEnd::stopped && !host_status) judge_stop(expected, r);
     bool addresses_found = check_memory(expected, own.bytes, r);
     r.status = addresses_found ? status_of(r) : batch_status::usage;
     r.summary = stop_words(r);
-    set_register_read_observer(nullptr);
     return r;
 }
 
 bool print_text_report(const BatchResult& r, std::FILE* out) {
+    for (const std::string& line : r.host_stops) std::fprintf(out, "%s\n", line.c_str());
     for (const std::string& line : r.messages) std::fprintf(out, "%s\n", line.c_str());
     std::fprintf(out, stop_text::dstat_value, r.dstat);
     std::fputc('\n', out);
