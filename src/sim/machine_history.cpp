@@ -104,6 +104,8 @@ uint8_t* MachineHistory::memory_block(uint32_t physical, uint32_t size) {
     return block;
 }
 
+std::string MachineHistory::take_notice() { return machine_.take_notice(); }
+
 void MachineHistory::before_input() {
     if (!suspect_list_.empty()) log_pointer_writes();
     const Kept& last = kept_.back();

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/bus.h"
@@ -64,6 +65,7 @@ public:
     void mem_write(uint32_t physical, uint8_t value) override;
     void advance(uint32_t units) override;
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
+    std::string take_notice() override;  // the machine's own: nothing the history keeps
 
     void start_new() override;
     void mark_start() override;
