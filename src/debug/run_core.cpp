@@ -8,7 +8,6 @@
 #include "chip/stop_causes.h"
 #include "debug/breakpoints.h"
 #include "listing/loaded_listing.h"
-#include "platform/hardware.h"
 
 namespace zintu {
 
@@ -132,7 +131,6 @@ uint32_t dsp_address_of_line(uint16_t line) {
 }
 
 WaitEnd wait_for_chip_stop(const WaitRules& rules) {
-    void (*spend)(uint32_t) = rules.spend_passes != nullptr ? rules.spend_passes : spend_loop_passes;
     const uint64_t first = rules.instructions ? rules.instructions() : 0;
     uint64_t units = 0;
     while (!interrupt_pending()) {
@@ -151,7 +149,7 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules) {
             return WaitEnd::aborted;
         }
         uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done, rules.max_units - units});
-        spend(uint32_t(pause));
+        rules.spend_passes(uint32_t(pause));
         units += pause;
     }
     return WaitEnd::stopped;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/far_memory.h"
+#include "sim/bus_trace.h"
 
 namespace zintu::sim {
 
@@ -58,10 +59,14 @@ Machine::Machine(MachineSettings settings)
     if (!settings_.trace_file.empty()) {
         trace_ = std::make_unique<ScriptTrace>(settings_.trace_file);
         if (trace_->is_open()) siop_->set_trace(trace_.get());
+        if (trace_->is_open() && !settings_.bus_file.empty()) {
+            bus_trace_ = std::make_unique<BusTrace>(*trace_);
+            scsi_bus_.set_monitor(bus_trace_.get());
+        }
     }
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() { scsi_bus_.set_monitor(nullptr); }
 
 // The bus description's targets, or without one the disk of the settings at ID 0. A
 // description or image that cannot be used (check_machine_settings refuses those
@@ -92,6 +97,10 @@ void Machine::put_targets_on_bus() {
         targets_.push_back(std::make_unique<ScsiDisk>(std::move(storage), setup));
         scsi_bus_.attach(setup.id, *targets_.back());
     }
+}
+
+void Machine::note_in_trace(const std::string& text) {
+    if (trace_ != nullptr && trace_->is_open()) trace_->line("          t=" + std::to_string(now_) + " " + text);
 }
 
 ScsiDisk* Machine::target(int id) {
