@@ -20,16 +20,17 @@ namespace {
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N]\n"
+                 "                 [--max-instructions N] [--vcd FILE]\n"
                  "Loads the listing as Zintu does (the chip reset from zt00.rst in the current folder),\n"
                  "runs it from its first instruction (or LABEL) until the chip stops, and reports the stop\n"
                  "and the registers.\n"
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
                  "  --max-instructions N  stop the run after N instructions (default 10000000)\n"
+                 "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump)\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded, 124 the instruction or time limit.\n"
-                 "ZINTU_DISK_IMAGE and ZINTU_TRACE work as in zintu.\n");
+                 "ZINTU_DISK_IMAGE, ZINTU_TRACE and ZINTU_VCD work as in zintu.\n");
 }
 
 // A whole number: decimal, 0x hexadecimal or 0 octal, at most `largest`.
@@ -42,13 +43,15 @@ std::optional<uint64_t> number(const char* text, uint64_t largest) {
     return value;
 }
 
-bool parse_arguments(int argc, char** argv, zintu::BatchOptions& options) {
+bool parse_arguments(int argc, char** argv, zintu::BatchOptions& options, std::string& vcd_file) {
     bool have_listing = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--start" && value != nullptr && *value != '\0') {
             options.start_label = argv[++i];
+        } else if (arg == "--vcd" && value != nullptr && *value != '\0') {
+            vcd_file = argv[++i];
         } else if (arg == "--registers" && value != nullptr && *value != '\0') {
             options.registers_file = argv[++i];
         } else if (arg == "--expect-int") {
@@ -81,13 +84,15 @@ int main(int argc, char** argv) {
         }
     }
     zintu::BatchOptions options;
-    if (!parse_arguments(argc, argv, options)) {
+    std::string vcd_file;
+    if (!parse_arguments(argc, argv, options, vcd_file)) {
         usage(stderr);
         return zintu::batch_status::usage;
     }
 
     std::vector<std::string> warnings;
     zintu::sim::MachineSettings settings = zintu::sim::settings_from_environment(warnings);
+    if (!vcd_file.empty()) settings.vcd_file = vcd_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());

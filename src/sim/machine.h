@@ -15,6 +15,7 @@
 #include "sim/script_trace.h"
 #include "sim/scsi_disk.h"
 #include "sim/siop.h"
+#include "sim/waveform.h"
 
 namespace zintu::sim {
 
@@ -25,17 +26,18 @@ struct MachineSettings {
     std::string disk_image;          // file behind the simulated disk; empty: in memory
     uint64_t disk_blocks = 2048;     // size of a disk in memory or of an image made anew
     std::string trace_file;          // where the chip appends its trace; empty: none
+    std::string vcd_file;            // where the bus's waveform is written; empty: none
 };
 
 // Settings from the environment (ZINTU_CARD_SEGMENT, ZINTU_CARD_PORT, ZINTU_CARD_DMA,
-// ZINTU_DISK_IMAGE, ZINTU_DISK_BLOCKS, ZINTU_TRACE). A value that cannot be used keeps
+// ZINTU_DISK_IMAGE, ZINTU_DISK_BLOCKS, ZINTU_TRACE, ZINTU_VCD). A value that cannot be used keeps
 // its default, and warnings gets one line for it naming the value used instead.
 MachineSettings settings_from_environment(std::vector<std::string>& warnings);
 MachineSettings settings_from_environment();
 
 // What keeps these settings from running at all: a disk image that cannot be opened
 // read-write or is not a whole number of blocks, a trace file that cannot be opened for
-// appending. One line each; none when the machine can start. A missing disk image is
+// appending, a waveform file that cannot be opened for writing. One line each; none when the machine can start. A missing disk image is
 // created here, at disk_blocks zero blocks.
 std::vector<std::string> check_machine_settings(const MachineSettings& settings);
 
@@ -75,6 +77,8 @@ public:
     // before a machine is made.
     const std::string& disk_problem() const { return disk_problem_; }
     uint64_t now() const { return now_; }
+    // The waveform being written (ZINTU_VCD), or null.
+    Waveform* waveform() { return waveform_.get(); }
 
 private:
     uint32_t register_block_start() const;  // physical address of the card's 64 registers
@@ -82,6 +86,8 @@ private:
 
     bool in_register_block(uint32_t physical) const;
     bool in_card_ports(uint16_t port) const;
+    uint8_t read_card(uint8_t offset);
+    void write_card(uint8_t offset, uint8_t value);
 
     MachineSettings settings_;
     std::vector<uint8_t> memory_;
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<BusMasterMemory> chip_memory_;
     std::unique_ptr<ScriptTrace> trace_;
     std::unique_ptr<Siop> siop_;
+    std::unique_ptr<Waveform> waveform_;
     uint64_t now_ = 0;
 };
 

@@ -152,6 +152,7 @@ MachineSettings settings_from_environment(std::vector<std::string>& warnings) {
     SettingsReader::file_name("ZINTU_DISK_IMAGE", settings.disk_image);
     reader.disk_blocks(settings.disk_blocks);
     SettingsReader::file_name("ZINTU_TRACE", settings.trace_file);
+    SettingsReader::file_name("ZINTU_VCD", settings.vcd_file);
     return settings;
 }
 
@@ -171,6 +172,13 @@ std::vector<std::string> check_machine_settings(const MachineSettings& settings)
         int fd = ::open(settings.trace_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) problems.push_back("zintu: trace file " + settings.trace_file +
                                        " cannot be opened for appending" + system_reason());
+        else ::close(fd);
+    }
+    if (!settings.vcd_file.empty()) {
+        // Opened without truncation here: the machine writes it anew when it starts.
+        int fd = ::open(settings.vcd_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) problems.push_back("zintu: waveform file " + settings.vcd_file +
+                                       " cannot be opened for writing" + system_reason());
         else ::close(fd);
     }
     return problems;

@@ -63,9 +63,6 @@ void Siop::power_up() {
 uint8_t Siop::read(uint8_t offset) {
     offset &= 0x3F;
     switch (offset) {
-    case SIDL: return input_latch_;
-    case SBDL: return scsi_.data_lines();
-    case SBCL: return scsi_.control_lines();
     case DSTAT: {
         uint8_t value = dstat_value();
         dstat_causes_ = 0;
@@ -76,12 +73,25 @@ uint8_t Siop::read(uint8_t offset) {
         sstat0_ = 0;
         return value;
     }
+    case CTEST3: return pop_scsi_fifo();
+    default: return peek(offset);
+    }
+}
+
+uint8_t Siop::peek(uint8_t offset) const {
+    offset &= 0x3F;
+    switch (offset) {
+    case SIDL: return input_latch_;
+    case SBDL: return scsi_.data_lines();
+    case SBCL: return scsi_.control_lines();
+    case DSTAT: return dstat_value();
+    case SSTAT0: return sstat0_;
     case SSTAT1: return sstat1_value();
     case SSTAT2: return sstat2_value();
     case CTEST0: return 0;  // initiator mode, no transfer direction
     case CTEST1: return dma_fifo_bytes_ == 0 ? ctest1_lanes_empty : 0;
     case CTEST2: return 0;
-    case CTEST3: return pop_scsi_fifo();
+    case CTEST3: return scsi_fifo_.empty() ? 0 : scsi_fifo_.front();
     case CTEST9: return chip_version;
     case ISTAT: return istat_value();
     default: return in_gap(offset) ? 0 : regs_[offset];

@@ -96,6 +96,9 @@ public:
     bool bus_granted() const { return dma_.cascade_enabled(dma_channel_); }
     bool target_mode() const;
     uint32_t reg32(uint8_t offset) const;  // four bytes of the block, little-endian
+    // A register as the program would read it, without a read's side effects: DSTAT and
+    // SSTAT0 keep their causes, CTEST3 its FIFO. For what watches the chip from outside.
+    uint8_t peek(uint8_t offset) const;
     void set_reg32(uint8_t offset, uint32_t value);
     ScriptEngine& engine() { return engine_; }
 
