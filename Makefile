@@ -1,7 +1,8 @@
 # The two commands a user needs: `make run` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench install deb clean
 
 all: build
 
@@ -24,6 +25,12 @@ bench: deps
 	cmake -S . -B build/perf -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF >/dev/null
 	cmake --build build/perf -j $(JOBS)
 	@for b in build/perf/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+deb: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build

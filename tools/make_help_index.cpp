@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_info.h"
 #include "help/help_index_builder.h"
 #include "platform/dos.h"
 
@@ -23,6 +24,14 @@ bool read_whole(const char* name, std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("zintu-help-index %s\n", ZINTU_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf("usage: zintu-help-index HELP_TEXT INDEX\n");
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: zintu-help-index HELP_TEXT INDEX\n");
         return 2;

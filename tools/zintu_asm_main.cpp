@@ -7,6 +7,7 @@
 #include <string>
 
 #include "asm/assembler.h"
+#include "build_info.h"
 #include "listing/loader.h"
 
 namespace {
@@ -16,6 +17,7 @@ void usage(std::FILE* to) {
                  "usage: zintu-asm SOURCE [-o LISTING]\n"
                  "Assembles a SIOP script source into a listing for Zintu.\n"
                  "  -o LISTING  the listing to write (default: SOURCE with the extension .LIS)\n"
+                 "  --version   print the version and end\n"
                  "Exit status: 0 listing written, 1 errors (no listing written), 2 bad arguments.\n");
 }
 
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
             usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zintu-asm %s\n", ZINTU_VERSION);
             return 0;
         }
         if (std::strcmp(argv[i], "-o") == 0) {

@@ -10,6 +10,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
+#include "build_info.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "shell/program.h"
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
             usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zintu-run %s\n", ZINTU_VERSION);
             return 0;
         }
     }

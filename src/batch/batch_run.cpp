@@ -15,6 +15,7 @@
 #include "listing/loader.h"
 #include "platform/dos.h"
 #include "platform/far_memory.h"
+#include "platform/program_files.h"
 #include "platform/hardware.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -59,8 +60,9 @@ std::vector<std::string> load_window_lines() {
 }
 
 bool loads(const BatchOptions& options, std::FILE* err) {
-    if (open_for_reading(find_file_name(reset_file)) == nullptr)
-        std::fprintf(err, "zintu-run: warning: no %s in the current folder: the chip is not reset\n", reset_file);
+    if (open_for_reading(find_program_file(reset_file)) == nullptr)
+        std::fprintf(err, "zintu-run: warning: no %s in the current folder or the installed files: the chip is not reset\n",
+                     reset_file);
     WindowHandle window = wn_open(page_growing, load_window_row, load_window_col, load_window_width,
                                   load_window_height, 0x71, 0x70);
     ListingLoad load;

@@ -10,6 +10,7 @@
 #include "chip/register_table.h"
 #include "chip/register_window.h"
 #include "platform/dos.h"
+#include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
 #include "shell/colors.h"
@@ -175,7 +176,7 @@ void save_register_file(const char* name) {
 
 void chip_reset() {
     read_register(reg::CTEST3);
-    load_register_file(reset_file_name);
+    load_register_file(find_program_file(reset_file_name).c_str());
     read_register(reg::SSTAT0);
     read_all_registers();
     note_chip_stopped();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "help/raw_lines.h"
+#include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "shell/colors.h"
 #include "shell/message_box.h"
@@ -86,7 +87,9 @@ void read_index(std::FILE* file) {
 int load_help_files(const char* base) {
     HelpViewerState& h = help_viewer;
     if (h.help_ready == 0) return 0;
-    FileHandle index = open_for_reading(std::string(base) + ".ndx");
+    // The text is taken from the folder the index was found in, so the two always match.
+    std::string index_name = find_program_file(std::string(base) + ".ndx");
+    FileHandle index = open_for_reading(index_name);
     if (index == nullptr) {
         message_box(missing_index_message, make_attr(7, 4, 0, 8), 0);
         return 0;
@@ -94,7 +97,8 @@ int load_help_files(const char* base) {
     read_index(index.get());
     index.reset();
     h.help_text_file.reset();
-    h.help_text_file = open_for_reading(std::string(base) + ".hlp");
+    std::string folder = index_name.substr(0, index_name.find_last_of('/') + 1);
+    h.help_text_file = open_for_reading(folder + base + ".hlp");
     return h.help_text_file != nullptr ? 1 : 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "build_info.h"
+
 #include "listing/loader.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
@@ -29,6 +31,15 @@ void reset_program_state() { reset_program_owners(); }
 int program_main(const std::vector<std::string>& args) {
     const std::string* listing_argument = nullptr;
     for (size_t i = 1; i < args.size(); ++i) {
+        // The two long options are told whole: any other dash names a listing.
+        if (args[i] == "--help") {
+            print_usage();
+            return 0;
+        }
+        if (args[i] == "--version") {
+            std::printf("zintu %s\n", ZINTU_VERSION);
+            return 0;
+        }
         switch (args[i].empty() ? '\0' : args[i][0]) {
         case 'M':
         case 'm': shell.mono_mode = 1; break;
@@ -47,7 +58,7 @@ int program_main(const std::vector<std::string>& args) {
     wn_retrace(0);
     if (listing_argument != nullptr && !ask_listing_name(listing_argument->c_str())) {
         wn_exit();
-        return 0;
+        return 1;  // the listing asked for is not there: a failure, not a normal end
     }
     main_menu(listing_argument != nullptr);
     wn_exit();

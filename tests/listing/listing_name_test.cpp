@@ -71,7 +71,7 @@ TEST_F(ListingTest, MissingListingOnTheCommandLineEndsTheProgram) {
     h.press(key::enter);
     RunResult r = h.run({"-NOPE.LIS"});
     EXPECT_FALSE(r.out_of_keys);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);  // a failure, never read as success
     EXPECT_EQ(h.console().keys_left(), 0u);
 }
 
@@ -89,7 +89,7 @@ TEST_F(ListingTest, ADashAloneLooksForDotLisAndEndsTheProgram) {
     h.press(key::enter);
     RunResult r = h.run({"m", "-"});
     EXPECT_FALSE(r.out_of_keys);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(h.console().is_open);
 }
 

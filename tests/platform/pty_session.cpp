@@ -69,7 +69,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
         std::error_code ignored;
         std::filesystem::copy_file(f, dir_ / std::filesystem::path(f).filename().string(), ignored);
     }
-    std::vector<std::string> args{ZINTU_BINARY};
+    std::vector<std::string> args{options_.program};
     args.insert(args.end(), options_.args.begin(), options_.args.end());
     std::vector<std::string> env = child_environment(options_);
     std::vector<char*> argv, envp;

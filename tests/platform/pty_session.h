@@ -15,6 +15,7 @@
 namespace zintu::test {
 
 struct PtyOptions {
+    std::string program = ZINTU_BINARY;
     std::string term = "xterm-256color";
     std::string locale = "C.UTF-8";
     int rows = 25;

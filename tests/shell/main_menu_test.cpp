@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "build_info.h"
 #include "screen/video.h"
 #include "shell/shell_state.h"
 #include "support/harness.h"
@@ -260,6 +261,35 @@ TEST(CommandLine, QuestionMarkPrintsTheUsageAndLeavesTheScreenAlone) {
         EXPECT_EQ(h.console().times_opened, 0);
         EXPECT_EQ(h.text(0), std::string(80, ' '));
     }
+}
+
+// The long options are told whole, wherever they stand, before anything is loaded;
+// a longer word with two dashes is still a listing name.
+TEST(CommandLine, HelpAndVersionAreOptionsNotListings) {
+    const std::string usage = "ZINTUDBG-1.01.00 Command line options:\n\n"
+                              "M,m        = Mono Screen Option\n"
+                              "L,l        = Use linear addresses when displaying memory\n"
+                              "-filename  = Compiled list file\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string printed;
+    };
+    for (const Case& c : {Case{{"--help"}, usage}, Case{{"-demo", "--help"}, usage},
+                          Case{{"--version"}, std::string("zintu ") + ZINTU_VERSION + "\n"},
+                          Case{{"m", "--version", "-demo"}, std::string("zintu ") + ZINTU_VERSION + "\n"}}) {
+        Harness h;
+        testing::internal::CaptureStdout();
+        test::RunResult r = h.run(c.args);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.args[0];
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.out_of_keys);
+        EXPECT_EQ(h.console().times_opened, 0);
+    }
+
+    Harness h;
+    h.then([&] { EXPECT_NE(h.text(6).find("Can't find file=-helpme.LIS"), std::string::npos) << h.text(6); });
+    h.press(key::enter);
+    EXPECT_EQ(h.run({"--helpme"}).status, 1);
 }
 
 TEST(CommandLine, LSetsLinearAddresses) {

@@ -1,0 +1,31 @@
+# Builds the Debian package from BUILD_DIR into OUT_DIR with CPack and lists it: the
+# programs, the shared files and the manual pages must be in it, and its dependencies
+# must name the terminal library.
+file(REMOVE_RECURSE ${OUT_DIR})
+execute_process(COMMAND cpack -G DEB -B ${OUT_DIR} --config ${BUILD_DIR}/CPackConfig.cmake
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cpack -G DEB: status ${status}\n${out}${err}")
+endif()
+file(GLOB debs ${OUT_DIR}/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "cpack made ${count} packages: ${debs}")
+endif()
+execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE contents RESULT_VARIABLE status)
+message(STATUS "${contents}")
+foreach(path ./usr/bin/zintu ./usr/bin/zintu-asm ./usr/bin/zintu-run ./usr/bin/zintu-help-index
+    ./usr/share/zintu/zt.hlp ./usr/share/zintu/zt.ndx ./usr/share/zintu/zt00.rst ./usr/share/zintu/DEMO.LIS
+    ./usr/share/zintu/DEMO.SS ./usr/share/man/man1/zintu.1 ./usr/share/man/man1/zintu-asm.1
+    ./usr/share/man/man1/zintu-run.1)
+  string(FIND "${contents}" " ${path}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the package lacks ${path}")
+  endif()
+endforeach()
+execute_process(COMMAND dpkg-deb -f ${debs} Package Version Depends OUTPUT_VARIABLE fields)
+message(STATUS "${fields}")
+if(NOT fields MATCHES "Version: ${VERSION}" OR NOT fields MATCHES "Depends:[^\n]*libncurses")
+  message(FATAL_ERROR "the package's control fields are not right:\n${fields}")
+endif()
+file(REMOVE_RECURSE ${OUT_DIR})

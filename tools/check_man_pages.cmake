@@ -1,0 +1,16 @@
+# Lints every manual page in MAN_DIR with mandoc (style level) and renders it with groff
+# as man does; any message from either fails the check.
+file(GLOB pages ${MAN_DIR}/*.1)
+if(NOT pages)
+  message(FATAL_ERROR "no manual pages in ${MAN_DIR}")
+endif()
+foreach(page ${pages})
+  execute_process(COMMAND mandoc -T lint -W style ${page} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR out OR err)
+    message(FATAL_ERROR "mandoc -T lint ${page}: status ${status}\n${out}${err}")
+  endif()
+  execute_process(COMMAND groff -man -ww -z ${page} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR out OR err)
+    message(FATAL_ERROR "groff -man -ww -z ${page}: status ${status}\n${out}${err}")
+  endif()
+endforeach()
