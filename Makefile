@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench install deb clean
+.PHONY: all deps build run test check-layers bench install deb clean
 
 all: build
 
@@ -16,7 +16,11 @@ build: deps
 run: build
 	cd data && ../build/zintu -DEMO.LIS
 
-test: deps
+# Includes run only down the folders' floors (the order is written in the script).
+check-layers:
+	@sh tools/check_layers.sh
+
+test: deps check-layers
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON >/dev/null
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ctest --output-on-failure -j $(JOBS)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "asm/assembler.h"
 #include "common/repetitions.h"
 #include "listing/loader.h"
@@ -15,7 +16,6 @@
 #include "platform/keys.h"
 #include "platform/scripted_console.h"
 #include "screen/window.h"
-#include "shell/program.h"
 #include "sim/machine.h"
 
 namespace {

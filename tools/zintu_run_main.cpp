@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
 #include "build_info.h"
 #include "platform/bus.h"
 #include "platform/console.h"
-#include "shell/program.h"
 #include "sim/machine.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "platform/hex_digits.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/pick_menu.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/pick_menu.h"
 
 namespace zintu {
 

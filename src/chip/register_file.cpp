@@ -13,11 +13,11 @@
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/message_box.h"
-#include "shell/number_parser.h"
-#include "shell/shell_state.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/message_box.h"
+#include "ui/number_parser.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -38,7 +38,7 @@ constexpr int no_meaning = -1;
 void show_file_error(const char* format, const char* name) {
     char text[256];
     std::snprintf(text, sizeof text, format, name);
-    message_box(text, make_attr(0, 4, 0, 8), 0);
+    message_box(text, make_attr(0, 4, 0, 8));
 }
 
 // The first of the settings and then the register mnemonics that contains the key:

@@ -12,10 +12,10 @@
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/message_box.h"
-#include "shell/shell_state.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/message_box.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -88,8 +88,8 @@ bool contains_word(int r, const char* word) {
 uint16_t value_attr(int index, uint32_t value) {
     const RegisterWindowState& s = register_window_state;
     if (!s.show_changes || !s.stopped_yet || value == s.value_at_stop[size_t(index)])
-        return make_attr(7, 4, 0, shell.mono_mode);
-    return shell.mono_mode ? changed_mono_attr : make_attr(0, 6, 8, 0);
+        return make_attr(7, 4, 0, ui.mono_mode);
+    return ui.mono_mode ? changed_mono_attr : make_attr(0, 6, 8, 0);
 }
 
 // A register's value where the window shows it, two lower-case digits a byte, right
@@ -117,7 +117,7 @@ void window_opened(WindowHandle w) {
 // F twice reads all registers again; / finds a word in the bit descriptions.
 int register_key(uint8_t scan_code, int current) {
     if (scan_code == scan::f) {
-        if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8), 0) == scan::f)
+        if (message_box("Press 'F' again to\nForce Read All Registers", make_attr(0, 4, 0, 8)) == scan::f)
             read_all_registers();
     }
     if (scan_code == scan::slash) return search_bit_descriptions(current);

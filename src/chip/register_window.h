@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "chip/register_table.h"
-#include "shell/pick_menu.h"
+#include "ui/pick_menu.h"
 
 namespace zintu {
 

@@ -3,7 +3,7 @@
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
+#include "ui/colors.h"
 
 namespace zintu {
 

@@ -11,16 +11,23 @@
 #include "debug/run_control.h"
 #include "debug/stop_analysis.h"
 #include "listing/loaded_listing.h"
+#include "listing/loader.h"
 #include "memory/memory_window.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/message_box.h"
+#include "ui/colors.h"
+#include "ui/message_box.h"
 
 namespace zintu {
 
 ZINTU_PROGRAM_OWNER(CodeWindowState, code_window);
+
+// Every load puts the cursor back on line 1 and leaves no line executed.
+[[maybe_unused]] static const bool code_window_follows_loads = on_listing_replaced([] {
+    code_window.cursor_line = 1;
+    code_window.exec_line = 0;
+});
 
 namespace {
 
@@ -133,13 +140,13 @@ void slow_run_step(Session& s, bool first) {
 
 void keyed_run() {
     start_full_run();
-    message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_attr(), 0);
+    message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_attr());
     stop_analysis();
 }
 
 void sigp_run() {
     start_full_run();
-    message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_attr(), 0);
+    message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_attr());
     set_sigp();
     stop_analysis();
 }
@@ -166,7 +173,7 @@ void print_iteration(WindowHandle w) {
 void loop_run(const Session& s) {
     if (!s.dsp_loaded) {
         message_box("ERROR:\nNo DSP load yet: put the cursor on the line\nto loop from and press D first.",
-                    error_attr(), 0);
+                    error_attr());
         return;
     }
     cw.loop_counter = 1;
@@ -189,7 +196,7 @@ void loop_run(const Session& s) {
 
 // The reset file puts DSP elsewhere, so a loop run needs a new D afterwards.
 void confirm_chip_reset(Session& s) {
-    uint8_t key = message_box("If your Sure you want to Reset the Chip\n Press 'C' again", error_attr(), 0);
+    uint8_t key = message_box("If your Sure you want to Reset the Chip\n Press 'C' again", error_attr());
     if (key != command::chip_reset) return;
     cw.exec_line = 0;
     s.dsp_loaded = false;

@@ -9,8 +9,8 @@
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
 
 namespace zintu {
 

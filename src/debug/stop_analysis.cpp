@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "chip/bit_list.h"
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
@@ -12,8 +13,8 @@
 #include "debug/code_window.h"
 #include "listing/loaded_listing.h"
 #include "screen/video.h"
-#include "shell/colors.h"
-#include "shell/message_box.h"
+#include "ui/colors.h"
+#include "ui/message_box.h"
 
 namespace zintu {
 
@@ -62,13 +63,13 @@ void wait_for_interrupt() {
     while (!interrupt_pending()) {
         if (key_waiting()) {
             read_key();
-            message_box("ERROR:\nNo interrupt yet, press ESC when you think its there!", error_attr(), 0);
+            message_box("ERROR:\nNo interrupt yet, press ESC when you think its there!", error_attr());
             break;
         }
         count_empty_loop(passes_between_polls);
     }
     if (interrupt_pending()) return;
-    message_box("ERROR:\nStill no interrupt\nAborting Script Execution. ", error_attr(), 0);
+    message_box("ERROR:\nStill no interrupt\nAborting Script Execution. ", error_attr());
     write_register(reg::ISTAT, istat_abort);
     write_register(reg::ISTAT, 0x00);
     code_window.loop_counter = 0;
@@ -94,14 +95,14 @@ bool report_pending_interrupts(StopFacts& facts) {
                 stop_report(text, sizeof text, stop_text::breakpoint, stop_text::dstat_value, dstat);
             }
             code_window.loop_counter = 0;
-            message_box(text, report_attr(), uint8_t(reg::DSTAT));
+            message_box(text, report_attr(), bit_lines(reg::DSTAT, dstat, make_attr(7, 4, 0, 0)));
         }
     }
     if (istat & istat_scsi_interrupt) {
         code_window.loop_counter = 0;
-        stop_report(text, sizeof text, stop_text::scsi_interrupt, stop_text::sstat0_value,
-                    register_table[reg::SSTAT0].last_low_byte);
-        message_box(text, report_attr(), uint8_t(reg::SSTAT0));
+        uint8_t sstat0 = register_table[reg::SSTAT0].last_low_byte;
+        stop_report(text, sizeof text, stop_text::scsi_interrupt, stop_text::sstat0_value, sstat0);
+        message_box(text, report_attr(), bit_lines(reg::SSTAT0, sstat0, make_attr(7, 4, 0, 0)));
     }
     return true;
 }
@@ -142,7 +143,7 @@ uint16_t wait_for_stop(uint16_t top) {
     if (breakpoint_stop(facts)) back_up_onto_breakpoint();
     code_window.exec_line = line_of_address(read_register(reg::DSP));
     if (code_window.exec_line == 0) {
-        message_box(stop_text::dsp_unknown, error_attr(), 0);
+        message_box(stop_text::dsp_unknown, error_attr());
     } else {
         code_window.cursor_line = code_window.exec_line;
         if (breakpoint_stop(facts)) remove_breakpoint_stopped_on(code_window.cursor_line);

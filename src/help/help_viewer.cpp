@@ -7,8 +7,8 @@
 #include "help/raw_lines.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
-#include "shell/colors.h"
-#include "shell/message_box.h"
+#include "ui/colors.h"
+#include "ui/message_box.h"
 
 namespace zintu {
 
@@ -91,7 +91,7 @@ int load_help_files(const char* base) {
     std::string index_name = find_program_file(std::string(base) + ".ndx");
     FileHandle index = open_for_reading(index_name);
     if (index == nullptr) {
-        message_box(missing_index_message, make_attr(7, 4, 0, 8), 0);
+        message_box(missing_index_message, make_attr(7, 4, 0, 8));
         return 0;
     }
     read_index(index.get());

@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/pick_menu.h"
+#include "ui/pick_menu.h"
 
 namespace zintu {
 

@@ -1,9 +1,9 @@
 #include "listing/loader.h"
 
 #include <cstring>
+#include <vector>
 
 #include "chip/register_file.h"
-#include "debug/code_window.h"
 #include "listing/definitions.h"
 #include "listing/image.h"
 #include "listing/instruction.h"
@@ -11,8 +11,8 @@
 #include "listing/listing_reader.h"
 #include "platform/little_endian.h"
 #include "screen/video.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
 
 namespace zintu {
 
@@ -46,9 +46,13 @@ std::string copied_name(const std::string& typed) {
     return dot == std::string::npos ? typed : typed.substr(0, dot + 1);
 }
 
+std::vector<ListingReplacedListener>& replaced_listeners() {
+    static std::vector<ListingReplacedListener> listeners;
+    return listeners;
+}
+
 void reset_load_state(ListingLoad& load) {
-    code_window.cursor_line = 1;
-    code_window.exec_line = 0;
+    for (ListingReplacedListener listener : replaced_listeners()) listener();
     listing.no_breakpoints_yet = 1;
     listing.line_count = 0;
     listing.start_line = 0;
@@ -235,6 +239,11 @@ uint16_t load_listing(WindowHandle window, const char* name, ListingLoad& load) 
     reader.close();
     wn_puts(window, 4, 32, "            ");
     return report(load, window);
+}
+
+bool on_listing_replaced(ListingReplacedListener listener) {
+    replaced_listeners().push_back(listener);
+    return true;
 }
 
 uint16_t ask_listing_name(const char* argument) {

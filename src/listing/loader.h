@@ -21,10 +21,17 @@ uint16_t ask_listing_name(const char* argument);
 // keeps the load's own state in `load` for a caller that wants to see how it ended.
 uint16_t load_listing(WindowHandle window, const char* name);
 uint16_t load_listing(WindowHandle window, const char* name, ListingLoad& load);
+
 void append_end_of_scripts(ListingLoad& load, uint16_t n);
 
 // The file a typed name loads: the extension of its last path component (from the
 // component's last '.') replaced by .LIS, or .LIS added when it has none.
 std::string listing_file_name(const std::string& typed);
+
+// Called whenever a load begins to replace the listing (a file that cannot be opened
+// replaces nothing), so that whatever shows the listing starts over on the new one.
+// Returns true, so that it can stand in the initialiser of a static.
+using ListingReplacedListener = void (*)();
+bool on_listing_replaced(ListingReplacedListener listener);
 
 } // namespace zintu

@@ -6,10 +6,10 @@
 #include "platform/hardware.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/message_box.h"
-#include "shell/number_parser.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/message_box.h"
+#include "ui/number_parser.h"
 
 namespace zintu {
 
@@ -57,7 +57,7 @@ void refuse_fill(FillRange range, uint16_t start, int32_t count) {
     else
         std::snprintf(text, sizeof text, "Fill of %ld bytes from offset %04x\nreaches the end of the segment:\nnothing was written",
                       long(count), start);
-    message_box(text, make_attr(0, 4, 0, 8), 0);
+    message_box(text, make_attr(0, 4, 0, 8));
 }
 
 void write_sequence(uint16_t segment, uint16_t start, uint16_t count) {

@@ -10,10 +10,10 @@
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/input_field.h"
-#include "shell/message_box.h"
-#include "shell/shell_state.h"
+#include "ui/colors.h"
+#include "ui/input_field.h"
+#include "ui/message_box.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -55,7 +55,7 @@ void draw_row(const MemoryView& m, int r) {
     uint16_t offset = m.row_offset(r);
     const char* lead = r == 0 ? "" : "\n";
     char address[24];
-    if (shell.linear_addresses)
+    if (ui.linear_addresses)
         std::snprintf(address, sizeof address, "%s%08lX: ", lead, static_cast<unsigned long>(FarPtr{m.segment, offset}.physical()));
     else
         std::snprintf(address, sizeof address, "%s%04x:%04x ", lead, m.segment, offset);
@@ -172,7 +172,7 @@ void ask_dump_address() {
     if (!address) {
         char text[96];
         std::snprintf(text, sizeof text, "Start Address \"%s\"\nis not a hex Segment:Offset", memory_window.dump_address_text);
-        message_box(text, make_attr(0, 4, 0, 8), 0);
+        message_box(text, make_attr(0, 4, 0, 8));
         return;
     }
     open_memory_window(*address, "Memory Dump");

@@ -1,10 +1,10 @@
 #pragma once
 // Program-wide state has single owners: one struct, one global instance. Each owner is
 // defined through ZINTU_PROGRAM_OWNER beside its declaration, which also registers how
-// to put it back; reset_program_state() (src/shell/program.cpp) puts back every
+// to put it back; reset_program_state() (src/app/program.cpp) puts back every
 // registered owner, so no list of owners is kept by hand.
 //
-//     ZINTU_PROGRAM_OWNER(ShellState, shell);                  // back to ShellState{}
+//     ZINTU_PROGRAM_OWNER(UiState, ui);                        // back to UiState{}
 //     ZINTU_PROGRAM_OWNER(RegisterTable, register_table, initial_register_table);
 //
 // The arguments after the name, if any, are the owner's start value.

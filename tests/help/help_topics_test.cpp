@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "help/help_viewer.h"
 #include "help_fixture.h"
-#include "shell/program.h"
 
 namespace zintu::test {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cctype>
 
+#include "app/program.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/program.h"
 
 namespace zintu::test {
 

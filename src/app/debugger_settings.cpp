@@ -1,4 +1,4 @@
-#include "shell/debugger_settings.h"
+#include "app/debugger_settings.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,15 +1,15 @@
-#include "shell/program.h"
+#include "app/program.h"
 
 #include <cstdio>
 
 #include "build_info.h"
 
+#include "app/main_menu.h"
 #include "listing/loader.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/main_menu.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -42,9 +42,9 @@ int program_main(const std::vector<std::string>& args) {
         }
         switch (args[i].empty() ? '\0' : args[i][0]) {
         case 'M':
-        case 'm': shell.mono_mode = 1; break;
+        case 'm': ui.mono_mode = 1; break;
         case 'L':
-        case 'l': shell.linear_addresses = 1; break;
+        case 'l': ui.linear_addresses = 1; break;
         case '-': listing_argument = &args[i]; break;
         case '?':
             print_usage();

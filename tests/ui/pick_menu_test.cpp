@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "chip/bit_list.h"
 #include "chip/register_table.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/message_box.h"
-#include "shell/pick_menu.h"
 #include "support/harness.h"
+#include "ui/message_box.h"
+#include "ui/pick_menu.h"
 
 namespace zintu {
 namespace {
@@ -181,7 +182,7 @@ TEST(MessageBox, ShowsTheTextAndReturnsTheClosingScanCode) {
     });
     h.press(test::letter_key('q'));
     std::string text = "Line one\n" + std::string(60, 'x') + "\nlast";
-    EXPECT_EQ(message_box(text.c_str(), 0x0C, 0), 0x10);
+    EXPECT_EQ(message_box(text.c_str(), 0x0C), 0x10);
     EXPECT_EQ(h.char_at(3, 24), ' ');
 }
 
@@ -208,7 +209,8 @@ TEST(MessageBox, ListsTheEightBitsOfAStatusRegister) {
         }
     });
     h.press(key::esc);
-    EXPECT_EQ(message_box("DMA Interrupt received\nDSTAT=0x84", 0x0A, reg::DSTAT), scan::esc);
+    EXPECT_EQ(message_box("DMA Interrupt received\nDSTAT=0x84", 0x0A,
+                          bit_lines(reg::DSTAT, register_table[reg::DSTAT].last_low_byte, 0x74)), scan::esc);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "shell/number_parser.h"
+#include "ui/number_parser.h"
 
 #include "platform/hex_digits.h"
 

@@ -1,4 +1,4 @@
-#include "shell/main_menu.h"
+#include "app/main_menu.h"
 
 #include "chip/hardware_config.h"
 #include "chip/register_file.h"
@@ -9,10 +9,11 @@
 #include "listing/loader.h"
 #include "memory/memory_window.h"
 #include "platform/dos.h"
+#include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/colors.h"
-#include "shell/shell_state.h"
+#include "ui/colors.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -95,7 +96,9 @@ void window_action(uint16_t code) {
 
 } // namespace
 
-ShellState::ShellState()
+ZINTU_PROGRAM_OWNER(MainMenuState, main_menus);
+
+MainMenuState::MainMenuState()
     : main_bar(menu_record(main_bar_items, 5)),
       file_menu(menu_record(file_menu_items, 5)),
       config_menu(menu_record(config_menu_items, 0)),
@@ -112,20 +115,20 @@ int main_menu(int listing_flag) {
 
     bool exit_flag = false;
     while (!exit_flag) {
-        uint16_t code = pick_menu(0, 0, 0, 78, 1, text, border, &shell.main_bar, menu_stay_open);
+        uint16_t code = pick_menu(0, 0, 0, 78, 1, text, border, &main_menus.main_bar, menu_stay_open);
         // A bar that cannot even open would spin here without reading a key: leave instead.
-        if (code == menu_escape && shell.main_bar.window == nullptr) break;
+        if (code == menu_escape && main_menus.main_bar.window == nullptr) break;
         switch (code) {
         case bar_file: {
             uint16_t c;
             do {
-                c = pick_menu(0, 3, 3, 20, 6, text, border, &shell.file_menu, menu_stay_open);
+                c = pick_menu(0, 3, 3, 20, 6, text, border, &main_menus.file_menu, menu_stay_open);
                 file_action(c);
             } while (c != menu_escape && c != file_exit);
             if (c == file_exit) {
                 exit_flag = true;
-                wn_close(shell.main_bar.window);
-                shell.main_bar.open = 0;
+                wn_close(main_menus.main_bar.window);
+                main_menus.main_bar.open = 0;
             }
             break;
         }
@@ -134,7 +137,7 @@ int main_menu(int listing_flag) {
         case bar_config: {
             uint16_t c;
             do {
-                c = pick_menu(0, 3, 51, 13, 1, text, border, &shell.config_menu, menu_stay_open);
+                c = pick_menu(0, 3, 51, 13, 1, text, border, &main_menus.config_menu, menu_stay_open);
                 if (c == config_hardware) hardware_config();
             } while (c != menu_escape);
             break;
@@ -142,7 +145,7 @@ int main_menu(int listing_flag) {
         case bar_window: {
             uint16_t c;
             do {
-                c = pick_menu(0, 3, 60, 10, 3, text, border, &shell.window_menu, menu_close_after_pick);
+                c = pick_menu(0, 3, 60, 10, 3, text, border, &main_menus.window_menu, menu_close_after_pick);
                 window_action(c);
             } while (c != menu_escape);
             break;
@@ -161,7 +164,7 @@ void about_box() {
     if (w == nullptr) return;
     wn_putsa(w, 0, 1, "VKM Zintu Debugger", text);
     wn_putsa(w, 1, 2, version_string, text);
-    wn_putsa(w, 0, 1, "VKM", make_attr(4, 7, 0, shell.mono_mode));
+    wn_putsa(w, 0, 1, "VKM", make_attr(4, 7, 0, ui.mono_mode));
     read_key();
     wn_close(w);
 }

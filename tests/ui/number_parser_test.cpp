@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/number_parser.h"
 #include "support/test_names.h"
+#include "ui/number_parser.h"
 
 namespace zintu {
 namespace {

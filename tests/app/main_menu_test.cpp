@@ -2,8 +2,8 @@
 
 #include "build_info.h"
 #include "screen/video.h"
-#include "shell/shell_state.h"
 #include "support/harness.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 namespace {
@@ -295,8 +295,8 @@ TEST(CommandLine, HelpAndVersionAreOptionsNotListings) {
 TEST(CommandLine, LSetsLinearAddresses) {
     Harness h;
     h.run({"list"});
-    EXPECT_EQ(shell.linear_addresses, 1);
-    EXPECT_EQ(shell.mono_mode, 0);
+    EXPECT_EQ(ui.linear_addresses, 1);
+    EXPECT_EQ(ui.mono_mode, 0);
 }
 
 } // namespace

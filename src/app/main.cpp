@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "app/debugger_settings.h"
+#include "app/program.h"
 #include "chip/register_window.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/terminal_console.h"
-#include "shell/debugger_settings.h"
-#include "shell/program.h"
 #include "sim/machine.h"
 
 // Settings of the simulated machine and of the debugger are checked before the screen is

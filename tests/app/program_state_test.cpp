@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main_menu.h"
+#include "app/program.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/register_table.h"
@@ -23,9 +25,8 @@
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/program.h"
-#include "shell/shell_state.h"
 #include "support/harness.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
@@ -45,9 +46,9 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
     {
         Harness used;
         used.start_screen();
-        shell.mono_mode = 1;
-        shell.linear_addresses = 1;
-        shell.main_bar.current = 4;
+        ui.mono_mode = 1;
+        ui.linear_addresses = 1;
+        main_menus.main_bar.current = 4;
         chip.chip_base = 0x0340;
         chip.chip_mem_mapped = 0;
         register_table[0].last_low_byte = 0x5A;
@@ -71,10 +72,10 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
     }
 
     Harness fresh;
-    EXPECT_EQ(shell.mono_mode, 0);
-    EXPECT_EQ(shell.linear_addresses, 0);
-    EXPECT_EQ(shell.main_bar.current, 0);
-    EXPECT_EQ(shell.main_bar.last, 5) << "the menus are set up again, not zeroed";
+    EXPECT_EQ(ui.mono_mode, 0);
+    EXPECT_EQ(ui.linear_addresses, 0);
+    EXPECT_EQ(main_menus.main_bar.current, 0);
+    EXPECT_EQ(main_menus.main_bar.last, 5) << "the menus are set up again, not zeroed";
     EXPECT_EQ(chip.chip_base, 0xD800);
     EXPECT_EQ(chip.chip_mem_mapped, 1);
     EXPECT_EQ(register_table[0].last_low_byte, 0);
@@ -100,7 +101,7 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
 
 TEST(FreshProgram, OwnersDefinedInAnyFileAreRegistered) {
     std::vector<std::string> names = program_owner_names();
-    for (const char* name : {"shell", "video", "windows", "chip", "register_table", "config_state", "register_files",
+    for (const char* name : {"ui", "main_menus", "video", "windows", "chip", "register_table", "config_state", "register_files",
                              "register_window_state", "listing", "code_window", "breakpoints", "listing_search",
                              "memory_window", "help_viewer", "late_owner"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
@@ -116,7 +117,7 @@ std::string file_text(const std::filesystem::path& path) {
 // An owner defined as a plain global must at least be put back by hand; one that is
 // neither registered nor put back would survive from one program to the next.
 TEST(FreshProgram, NoOwnerIsDefinedWithoutBeingPutBack) {
-    std::string program = file_text(std::filesystem::path(ZINTU_SOURCE_DIR) / "shell/program.cpp");
+    std::string program = file_text(std::filesystem::path(ZINTU_SOURCE_DIR) / "app/program.cpp");
     size_t body = program.find("void reset_program_state() {");
     ASSERT_NE(body, std::string::npos);
     std::string reset_body = program.substr(body, program.find("\n}", body) - body);

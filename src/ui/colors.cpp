@@ -1,12 +1,12 @@
-#include "shell/colors.h"
+#include "ui/colors.h"
 
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace zintu {
 
 uint16_t make_attr(int background, int foreground, int extra, int emphasis) {
     uint8_t bg = uint8_t(background), fg = uint8_t(foreground), ex = uint8_t(extra), em = uint8_t(emphasis);
-    if (shell.mono_mode) return em != 0 ? 0x70 : 0x07;
+    if (ui.mono_mode) return em != 0 ? 0x70 : 0x07;
     return uint16_t(ex | (bg << 4) | (fg | em));
 }
 

@@ -1,4 +1,4 @@
-#include "shell/input_field.h"
+#include "ui/input_field.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/pick_menu.h"
+#include "ui/pick_menu.h"
 
 #include "platform/keys.h"
 #include "screen/video.h"

@@ -4,8 +4,8 @@
 
 #include "screen/video.h"
 #include "screen/window.h"
-#include "shell/input_field.h"
 #include "support/harness.h"
+#include "ui/input_field.h"
 
 namespace zintu {
 namespace {
