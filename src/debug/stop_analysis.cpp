@@ -11,7 +11,9 @@
 #include "chip/stop_texts.h"
 #include "debug/breakpoints.h"
 #include "debug/code_window.h"
+#include "debug/watch_report.h"
 #include "listing/loaded_listing.h"
+#include "memory/memory_watches.h"
 #include "screen/video.h"
 #include "ui/colors.h"
 #include "ui/message_box.h"
@@ -29,6 +31,8 @@ uint16_t error_attr() { return make_attr(0, 4, 0, 8); }
 uint16_t report_attr() { return make_attr(0, 2, 0, 8); }
 
 bool interrupt_pending() { return stop_cause::interrupt_pending(uint8_t(read_register(reg::ISTAT))); }
+// A stop on watched memory raises no interrupt: the chip only halts.
+bool stopped() { return interrupt_pending() || memory_watch_hit().has_value(); }
 
 // What one analysis decides once, before it moves DSP.
 struct StopFacts {
@@ -60,7 +64,7 @@ bool breakpoint_stop(StopFacts& facts) {
 // Polls until an interrupt is pending or the user presses a key; a chip that still shows
 // nothing after the user's second key is aborted, which ends a loop run.
 void wait_for_interrupt() {
-    while (!interrupt_pending()) {
+    while (!stopped()) {
         if (key_waiting()) {
             read_key();
             message_box("ERROR:\nNo interrupt yet, press ESC when you think its there!", error_attr());
@@ -68,7 +72,7 @@ void wait_for_interrupt() {
         }
         count_empty_loop(passes_between_polls);
     }
-    if (interrupt_pending()) return;
+    if (stopped()) return;
     message_box("ERROR:\nStill no interrupt\nAborting Script Execution. ", error_attr());
     write_register(reg::ISTAT, istat_abort);
     write_register(reg::ISTAT, 0x00);
@@ -136,6 +140,10 @@ uint16_t wait_for_stop(uint16_t top) {
     wait_for_interrupt();
     StopFacts facts;
     report_stop(facts);
+    if (std::optional<WatchHit> hit = memory_watch_hit()) {
+        code_window.loop_counter = 0;
+        report_watch_hit(*hit);
+    }
     if (code_window.loop_counter != 0 && breakpoint_stop(facts)) {  // a loop iteration's end
         note_chip_stopped();
         return top;

@@ -6,6 +6,8 @@
 
 namespace zintu {
 
+class WriteWatchPort;
+
 class Bus {
 public:
     virtual ~Bus() = default;
@@ -24,6 +26,9 @@ public:
     // it (text video memory, the script image, the table area): `size` bytes at
     // `physical`, or null when that range is not plain memory.
     virtual uint8_t* memory_block(uint32_t physical, uint32_t size) = 0;
+
+    // The card's write watches (platform/write_watch.h), when the hardware has them.
+    virtual WriteWatchPort* write_watch_port() { return nullptr; }
 };
 
 void install_bus(Bus* bus);

@@ -147,4 +147,11 @@ uint8_t* Machine::memory_block(uint32_t physical, uint32_t size) {
     return in_ram || in_video ? &memory_[physical] : nullptr;
 }
 
+void Machine::set_write_watches(const WatchRange* ranges, size_t count) { siop_->write_watch().set(ranges, count); }
+
+std::optional<WatchHit> Machine::write_watch_hit() const {
+    if (siop_->running()) return std::nullopt;
+    return siop_->write_watch().hit();
+}
+
 } // namespace zintu::sim

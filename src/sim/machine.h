@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bus.h"
+#include "platform/write_watch.h"
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
 #include "sim/scsi_bus.h"
@@ -41,7 +42,7 @@ MachineSettings settings_from_environment();
 // created here, at disk_blocks zero blocks.
 std::vector<std::string> check_machine_settings(const MachineSettings& settings);
 
-class Machine final : public Bus {
+class Machine final : public Bus, public WriteWatchPort {
 public:
     static constexpr uint32_t memory_size = 0x100000;
     static constexpr uint32_t ram_end = 0xA0000;
@@ -64,6 +65,9 @@ public:
     void mem_write(uint32_t physical, uint8_t value) override;
     void advance(uint32_t units) override;
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
+    WriteWatchPort* write_watch_port() override { return this; }
+    void set_write_watches(const WatchRange* ranges, size_t count) override;
+    std::optional<WatchHit> write_watch_hit() const override;
 
     const MachineSettings& settings() const { return settings_; }
     DmaController& dma() { return dma_; }

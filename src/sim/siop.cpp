@@ -55,6 +55,7 @@ void Siop::power_up() {
     running_ = false;
     held_in_reset_ = false;
     start_address_ = 0;
+    watch_.clear_hit();
     engine_.reset();
     scsi_.set_attention(false);
     if (scsi_.ack_held()) scsi_.release_acknowledge();
@@ -129,6 +130,7 @@ void Siop::start() {
     if (running_ || held_in_reset_) return;
     running_ = true;
     start_address_ = reg32(DSP);
+    watch_.clear_hit();
     engine_.reset();
     if (abort_requested_) halt(dstat_bit::aborted);
 }

@@ -22,6 +22,7 @@
 
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
+#include "sim/memory_watch.h"
 #include "sim/scsi_bus.h"
 #include "sim/script_engine.h"
 
@@ -101,6 +102,9 @@ public:
     uint8_t peek(uint8_t offset) const;
     void set_reg32(uint8_t offset, uint32_t value);
     ScriptEngine& engine() { return engine_; }
+    // The write watches the engine checks; a start or a reset forgets their last hit.
+    MemoryWatch& write_watch() { return watch_; }
+    const MemoryWatch& write_watch() const { return watch_; }
 
 private:
     friend class ScriptEngine;  // the chip's own side works on these registers directly
@@ -133,6 +137,7 @@ private:
     bool held_in_reset_ = false;
     bool advancing_ = false;          // inside advance: time handed now is not handed again
     uint32_t start_address_ = 0;
+    MemoryWatch watch_;
     ScriptEngine engine_;
 };
 
