@@ -21,17 +21,19 @@ namespace {
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N] [--vcd FILE]\n"
+                 "                 [--max-instructions N] [--bus FILE] [--vcd FILE]\n"
                  "Loads the listing as Zintu does (the chip reset from zt00.rst in the current folder),\n"
                  "runs it from its first instruction (or LABEL) until the chip stops, and reports the stop\n"
                  "and the registers.\n"
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
                  "  --max-instructions N  stop the run after N instructions (default 10000000)\n"
+                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML)\n"
                  "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump)\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded, 124 the instruction or time limit.\n"
-                 "ZINTU_DISK_IMAGE, ZINTU_TRACE and ZINTU_VCD work as in zintu.\n");
+                 "ZINTU_DISK_IMAGE, ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is\n"
+                 "status 3.\n");
 }
 
 // A whole number: decimal, 0x hexadecimal or 0 octal, at most `largest`.
@@ -55,6 +57,8 @@ bool parse_arguments(int argc, char** argv, zintu::BatchOptions& options, std::s
             vcd_file = argv[++i];
         } else if (arg == "--registers" && value != nullptr && *value != '\0') {
             options.registers_file = argv[++i];
+        } else if (arg == "--bus" && value != nullptr && *value != '\0') {
+            options.bus_file = argv[++i];
         } else if (arg == "--expect-int") {
             auto n = number(value, 0xFFFFFFFFull);
             if (!n) return false;
@@ -97,6 +101,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> warnings;
     zintu::sim::MachineSettings settings = zintu::sim::settings_from_environment(warnings);
+    if (!options.bus_file.empty()) settings.bus_file = options.bus_file;
+    options.bus_file = settings.bus_file;
     if (!vcd_file.empty()) settings.vcd_file = vcd_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);

@@ -1,6 +1,7 @@
 #include "asm/assembler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <unordered_map>
 
@@ -9,7 +10,6 @@
 #include "asm/listing_format.h"
 #include "asm/script_words.h"
 #include "asm/statement.h"
-#include "platform/dos.h"
 
 namespace zintu::assembler {
 
@@ -22,14 +22,18 @@ constexpr uint32_t image_room = 0xFFFE;   // code area and text pool together
 constexpr uint32_t end_of_scripts_room = 9 + 15;
 constexpr uint32_t max_count = 0xFFFFFF;
 constexpr uint32_t table_entry_size = 8;
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-enum class SymbolKind : uint8_t { label, data, id_entry, absolute, table };
+enum class SymbolKind : uint8_t { label, data, id_entry, absolute, table, external };
 
 struct Symbol {
     SymbolKind kind;
     int64_t value;  // code or data address, entry offset (ID), or the ABSOLUTE value
     int line;
     std::optional<uint32_t> entry;  // a data definition's TABLE entry offset
+    uint32_t size = 0;              // a data definition's bytes
+    bool after_code = false;        // declared after the first label or instruction
+    bool text_after_name = false;   // an EXTERN line that goes on after its name
 };
 
 bool is_control_character(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
@@ -41,6 +45,14 @@ bool has_control_character(std::string_view line) {
     return found;
 }
 
+// Where a line's comment begins (a ';' or "//"); npos when it has none. The language
+// has no quoted text, so the first one found is the comment.
+size_t comment_start(std::string_view line) {
+    for (size_t k = 0; k < line.size(); ++k)
+        if (line[k] == ';' || (line[k] == '/' && k + 1 < line.size() && line[k + 1] == '/')) return k;
+    return std::string_view::npos;
+}
+
 const char* kind_text(const Symbol& s) {
     switch (s.kind) {
     case SymbolKind::label: return "a label";
@@ -48,12 +60,29 @@ const char* kind_text(const Symbol& s) {
     case SymbolKind::id_entry: return "an ID entry";
     case SymbolKind::absolute: return "an ABSOLUTE value";
     case SymbolKind::table: return "a TABLE";
+    case SymbolKind::external: return "an EXTERN symbol";
     }
     return "";
 }
 
 // Where a name is used, and so what it may be.
-enum class Use : uint8_t { address, value, target, data_entry, id_entry };
+enum class Use : uint8_t { address, value, target, data_entry, id_entry, scsi_id };
+
+struct UseRule {
+    const char* needs;  // the message when the name is something else
+    bool label, data, id_entry, absolute, external;
+};
+constexpr UseRule rule_of(Use use) {
+    switch (use) {
+    case Use::address: return {"an address is data, a label, an ABSOLUTE value, an EXTERN symbol or a number", true, true, false, true, true};
+    case Use::value: return {"a value is a number, an ABSOLUTE value or an EXTERN symbol", false, false, false, true, true};
+    case Use::target: return {"a target is a label, an ABSOLUTE value, an EXTERN symbol or a number", true, false, false, true, true};
+    case Use::data_entry: return {"MOVE FROM takes a TABLE entry with a count and an address, an ABSOLUTE offset or a number", false, true, false, true, true};
+    case Use::id_entry: return {"SELECT FROM takes an ID{...} entry of a TABLE, an ABSOLUTE offset or a number", false, false, true, true, true};
+    case Use::scsi_id: return {"a SCSI ID is a number 0 to 7, an ABSOLUTE value or an EXTERN symbol", false, false, false, true, true};
+    }
+    return {"", false, false, false, false, false};
+}
 
 struct LineResult {
     std::optional<uint32_t> address;
@@ -61,18 +90,34 @@ struct LineResult {
     int word_count = 0;
 };
 
+// A resolved name or number: its value, and the symbol when a name was given.
+struct Resolved {
+    int64_t value = 0;
+    const Symbol* symbol = nullptr;
+    std::string_view name;
+};
+
 class Assembler {
 public:
-    explicit Assembler(std::string_view source) : source_size_(source.size()) { split_lines(source); }
+    explicit Assembler(std::string_view source) : source_size_(source.size()) {
+        if (source.substr(0, byte_order_mark.size()) == byte_order_mark) source.remove_prefix(byte_order_mark.size());
+        split_lines(source);
+    }
 
     Assembly run() {
         place_all();
         encode_all();
+        export_entries();
         Assembly result;
-        std::stable_sort(errors_.begin(), errors_.end(),
-                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+        auto by_line = [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; };
+        std::stable_sort(errors_.begin(), errors_.end(), by_line);
+        std::stable_sort(warnings_.begin(), warnings_.end(), by_line);
         result.errors = std::move(errors_);
-        if (result.errors.empty()) result.listing = listing();
+        result.warnings = std::move(warnings_);
+        if (result.errors.empty()) {
+            result.listing = listing(int(result.warnings.size()));
+            result.script = script_words();
+        }
         return result;
     }
 
@@ -91,6 +136,9 @@ private:
 
     void error(int line, int column, std::string message) {
         errors_.push_back(Diagnostic{line, column + 1, std::move(message)});
+    }
+    void warning(int line, int column, std::string message) {
+        warnings_.push_back(Diagnostic{line, column + 1, std::move(message)});
     }
 
     // ---- first pass: parse and place ----
@@ -142,6 +190,7 @@ private:
             recover(n, line, st);
             return;
         }
+        if (!loader_reads_as_written(n, line, st)) return;
         if (table_wants_entry_ != 0 && st.kind != StatementKind::definition) {
             error(n, 0, "a TABLE entry must follow here (name = {...}, name = N{value} or name = ID{...})");
             table_wants_entry_ = 0;
@@ -154,11 +203,47 @@ private:
         case StatementKind::table: place_table(n, st); break;
         case StatementKind::label:
         case StatementKind::instruction: place_code(n, st); break;
+        case StatementKind::external: place_external(n, line, st); break;
+        case StatementKind::entry: entries_.push_back({n, st.name_column, st.name}); break;
+        case StatementKind::arch: place_arch(n, st); break;
+        case StatementKind::proc: place_proc(n, st); break;
         }
     }
 
+    // The loader reads a definition's text to its end, and takes EXTERN, EXTERNAL and
+    // TABLE at a line's start as its keywords: what would read otherwise is refused.
+    bool loader_reads_as_written(int n, std::string_view line, const Statement& st) {
+        size_t comment = comment_start(line);
+        bool slashes = comment != std::string_view::npos && line[comment] == '/';
+        if (slashes && (st.is_extern || st.kind == StatementKind::external)) {
+            error(n, int(comment), "the loader reads an EXTERN line to its end: write this comment after ';'");
+            return false;
+        }
+        if (slashes && table_wants_entry_ != 0 && line.find('\\', comment) != std::string_view::npos &&
+            !st.continues_table) {
+            error(n, int(comment), "the loader would take the '\\' in this comment as a TABLE that goes on: write it after ';'");
+            table_wants_entry_ = 0;
+            return false;
+        }
+        bool defines = st.kind == StatementKind::definition || st.kind == StatementKind::label;
+        if (defines && !st.is_extern) {
+            size_t after = size_t(st.name_column) + st.name.size();
+            bool blank_after = after < line.size() && (line[after] == ' ' || line[after] == '\t');
+            bool keyword = same_word(st.name, "EXTERN") || same_word(st.name, "EXTERNAL") || same_word(st.name, "TABLE");
+            if (keyword && blank_after && line.find_first_not_of(" \t") == size_t(st.name_column)) {
+                std::string keyword(st.name);
+                for (char& c : keyword) c = char(std::toupper(static_cast<unsigned char>(c)));
+                error(n, st.name_column, quoted(st.name) + " cannot be a name here: the loader takes " + keyword +
+                                             " at a line's start as its keyword");
+                return false;
+            }
+        }
+        return true;
+    }
+
     // After an error on a line: its name stays defined and an open brace list stays
-    // open, so that the lines after it report only their own errors.
+    // open, so that the lines after it report only their own errors. An unknown line
+    // counts as if it were not there.
     void recover(int n, std::string_view line, Statement& st) {
         bool has_close = line.find('}') != std::string_view::npos;
         if (st.kind == StatementKind::continuation && has_close) list_open_line_ = 0;
@@ -167,18 +252,22 @@ private:
         bool table_entry = st.kind == StatementKind::definition && table_wants_entry_ != 0;
         if (table_entry) table_wants_entry_ = line.find('\\') != std::string_view::npos ? n : 0;
         if (!st.name.empty() && symbols_.find(st.name) == symbols_.end()) {
-            SymbolKind kind = st.kind == StatementKind::label      ? SymbolKind::label
-                              : st.kind == StatementKind::absolute ? SymbolKind::absolute
-                              : st.kind == StatementKind::table    ? SymbolKind::table
-                              : st.is_id                           ? SymbolKind::id_entry
-                                                                   : SymbolKind::data;
+            SymbolKind kind = st.kind == StatementKind::label || st.kind == StatementKind::proc ? SymbolKind::label
+                              : st.kind == StatementKind::absolute                             ? SymbolKind::absolute
+                              : st.kind == StatementKind::table                                ? SymbolKind::table
+                              : st.kind == StatementKind::external                             ? SymbolKind::external
+                              : st.is_id                                                       ? SymbolKind::id_entry
+                                                                                               : SymbolKind::data;
             std::optional<uint32_t> entry;
             if (kind == SymbolKind::data && table_entry) entry = 0;
-            symbols_.try_emplace(st.name, Symbol{kind, kind == SymbolKind::label ? code_address_ : 0, n, entry});
+            if (st.kind != StatementKind::entry)
+                symbols_.try_emplace(st.name, Symbol{kind, kind == SymbolKind::label ? code_address_ : 0, n, entry});
         }
-        if (st.kind == StatementKind::label || st.kind == StatementKind::instruction) {
+        bool code = st.kind == StatementKind::label || st.kind == StatementKind::proc ||
+                    (st.kind == StatementKind::instruction && !st.unknown);
+        if (code) {
             code_started_ = true;
-            if (st.instruction) code_address_ += st.instruction->size();
+            if (st.instruction && !st.unknown) code_address_ += st.instruction->size();
         }
         st = Statement{};
     }
@@ -190,24 +279,53 @@ private:
     }
 
     void define(int n, const Statement& st, Symbol symbol) {
-        if (is_reserved_word(st.name)) {
-            error(n, st.name_column, quoted(st.name) + " is a reserved word and cannot be a name");
-            return;
-        }
         auto [it, added] = symbols_.try_emplace(st.name, symbol);
         if (!added)
             error(n, st.name_column,
                   quoted(st.name) + " is already defined on line " + std::to_string(it->second.line));
     }
 
+    // An ABSOLUTE value may come after the code starts: the loader needs it before the
+    // code only where it names a move's address, and that use is checked.
     void place_absolute(int n, const Statement& st) {
-        if (!before_code(n, st)) return;
-        std::optional<int64_t> value = resolve(n, st.value, Use::value);
-        if (value && (*value < 0 || *value > 0xFFFFFFFFll)) {
-            error(n, st.value.column, "value " + std::to_string(*value) + " is out of range (0 to 4294967295)");
+        std::optional<Resolved> value = resolve(n, st.value, Use::value);
+        if (value && (value->value < 0 || value->value > 0xFFFFFFFFll)) {
+            error(n, st.value.column, "value " + std::to_string(value->value) + " is out of range (0 to 4294967295)");
             value.reset();
         }
-        define(n, st, Symbol{SymbolKind::absolute, value.value_or(0), n, std::nullopt});
+        Symbol symbol{SymbolKind::absolute, value ? value->value : 0, n, std::nullopt};
+        symbol.after_code = code_started_;
+        define(n, st, symbol);
+        if (value && symbols_.at(st.name).line == n) absolutes_.push_back({std::string(st.name), uint32_t(value->value)});
+    }
+
+    void place_external(int n, std::string_view line, const Statement& st) {
+        Symbol symbol{SymbolKind::external, 0, n, std::nullopt};
+        symbol.after_code = code_started_;
+        size_t after = size_t(st.name_column) + st.name.size();
+        symbol.text_after_name = after < line.size();
+        define(n, st, symbol);
+    }
+
+    void place_arch(int n, const Statement& st) {
+        if (!arch_) {
+            arch_ = st.arch;
+            arch_line_ = n;
+        } else if (*arch_ != st.arch) {
+            error(n, 0, "ARCH " + std::to_string(st.arch) + " differs from ARCH " + std::to_string(*arch_) + " on line " +
+                            std::to_string(arch_line_));
+        }
+    }
+
+    // A PROC is a label: the loader reads "name:" in its text as one. The first names
+    // the driver header's array; a later one is exported like an ENTRY.
+    void place_proc(int n, const Statement& st) {
+        if (proc_.empty()) proc_ = st.name;
+        else entries_.push_back({n, st.name_column, st.name});
+        Statement label = st;
+        label.kind = StatementKind::label;
+        place_code(n, label);
+        if (!st.proc_has_colon) results_[size_t(n - 1)].address.reset();  // no label for the loader
     }
 
     // The loader writes an address word (aligned to 4) before each definition's bytes.
@@ -223,6 +341,7 @@ private:
             return error(n, st.continue_column, "', \\' continues a TABLE, but no TABLE is open here");
         if (st.is_id && !in_table) return error(n, st.name_column, "an ID{...} entry belongs in a TABLE");
         if (st.is_extern && st.list_goes_on) return error(n, st.name_column, "an EXTERN definition must fit on one line");
+        Symbol symbol{SymbolKind::data, data_address_, n, std::nullopt, st.data_size()};
         if (in_table) {
             if (st.is_extern) return error(n, st.name_column, "an EXTERN cell cannot be a TABLE entry");
             if (st.list_goes_on) return error(n, st.name_column, "a TABLE entry must fit on one line");
@@ -235,21 +354,24 @@ private:
                 emit_definition(0);
                 return define(n, st, Symbol{SymbolKind::id_entry, entry, n, std::nullopt});
             }
-            results_[size_t(n - 1)].address = data_address_;
-            define(n, st, Symbol{SymbolKind::data, data_address_, n, entry});
-        } else {
-            results_[size_t(n - 1)].address = data_address_;
-            define(n, st, Symbol{SymbolKind::data, data_address_, n, std::nullopt});
+            symbol.entry = entry;
         }
+        results_[size_t(n - 1)].address = data_address_;
+        define(n, st, symbol);
         data_address_ += st.data_size();
         // An EXTERN line with an address field is read twice by the loader.
         for (int copies = st.is_extern ? 2 : 1; copies > 0; --copies) emit_definition(st.data_size());
-        if (st.list_goes_on) list_open_line_ = n;
+        if (st.list_goes_on) {
+            list_open_line_ = n;
+            open_definition_ = st.name;
+        }
     }
 
     void place_continuation(const Statement& st) {
         data_address_ += st.data_size();
         emit_offset_ += st.data_size();
+        auto it = symbols_.find(open_definition_);
+        if (it != symbols_.end() && it->second.line == list_open_line_) it->second.size += st.data_size();
         if (!st.list_goes_on) list_open_line_ = 0;
     }
 
@@ -275,75 +397,152 @@ private:
 
     // ---- names ----
 
-    std::optional<int64_t> resolve(int n, const Expr& e, Use use) {
-        if (e.name_at == nullptr) return e.offset;
+    std::optional<Resolved> resolve(int n, const Expr& e, Use use, WordKind slip = WordKind::mnemonic) {
+        if (e.name_at == nullptr) return Resolved{e.offset, nullptr, {}};
         auto it = symbols_.find(e.name());
         if (it == symbols_.end()) {
-            if (is_reserved_word(e.name())) error(n, e.column, quoted(e.name()) + " is a word of the language, not a name");
+            std::string nearest = slip == WordKind::mnemonic ? "" : nearest_words(e.name(), slip);
+            if (!nearest.empty()) error(n, e.column, quoted(e.name()) + " is not defined (did you mean " + nearest + "?)");
+            else if (is_reserved_word(e.name())) error(n, e.column, quoted(e.name()) + " is a word of the language, not a name");
             else error(n, e.column, quoted(e.name()) + " is not defined");
             return std::nullopt;
         }
         const Symbol& s = it->second;
+        UseRule rule = rule_of(use);
         std::optional<int64_t> value;
-        const char* needs = "";
-        switch (use) {
-        case Use::address:
-            if (s.kind == SymbolKind::label || s.kind == SymbolKind::data || s.kind == SymbolKind::absolute) value = s.value;
-            needs = "an address is data, a label, an ABSOLUTE value or a number";
+        switch (s.kind) {
+        case SymbolKind::label: if (rule.label) value = s.value; break;
+        case SymbolKind::data:
+            if (use == Use::data_entry && s.entry) value = *s.entry;
+            else if (use == Use::address) value = s.value;
             break;
-        case Use::value:
-            if (s.kind == SymbolKind::absolute) value = s.value;
-            needs = "a value is a number or an ABSOLUTE value";
-            break;
-        case Use::target:
-            if (s.kind == SymbolKind::label) value = s.value;
-            needs = "a target is a label or a number";
-            break;
-        case Use::data_entry:
-            if (s.kind == SymbolKind::data && s.entry) value = *s.entry;
-            needs = "MOVE FROM takes a TABLE entry with a count and an address";
-            break;
-        case Use::id_entry:
-            if (s.kind == SymbolKind::id_entry) value = s.value;
-            needs = "SELECT FROM takes an ID{...} entry of a TABLE";
-            break;
+        case SymbolKind::id_entry: if (rule.id_entry) value = s.value; break;
+        case SymbolKind::absolute: if (rule.absolute) value = s.value; break;
+        case SymbolKind::external: if (rule.external) value = 0; break;  // the host's value goes in
+        case SymbolKind::table: break;
         }
         if (!value) {
-            error(n, e.column, quoted(e.name()) + " is " + kind_text(s) + ": " + needs);
+            error(n, e.column, quoted(e.name()) + " is " + kind_text(s) + ": " + rule.needs);
             return std::nullopt;
         }
-        return *value + e.offset;
+        return Resolved{*value + e.offset, &s, e.name()};
     }
 
     // The value of e within lo..hi, else an error; `what` names it in the message.
-    std::optional<uint32_t> ranged(int n, const Expr& e, Use use, int64_t lo, int64_t hi, const std::string& what) {
-        std::optional<int64_t> v = resolve(n, e, use);
-        if (!v) return std::nullopt;
-        if (*v < lo || *v > hi) {
-            error(n, e.column, what + " " + std::to_string(*v) + " is out of range (" + std::to_string(lo) + " to " +
+    std::optional<Resolved> ranged(int n, const Expr& e, Use use, int64_t lo, int64_t hi, const std::string& what,
+                                   WordKind slip = WordKind::mnemonic) {
+        std::optional<Resolved> r = resolve(n, e, use, slip);
+        if (!r) return std::nullopt;
+        if (r->value < lo || r->value > hi) {
+            error(n, e.column, what + " " + std::to_string(r->value) + " is out of range (" + std::to_string(lo) + " to " +
                                    std::to_string(hi) + ")");
             return std::nullopt;
         }
-        return uint32_t(*v);
+        return r;
     }
+
+    // ---- what the host patches and relocates ----
+
+    void patch(std::string_view symbol, uint32_t word) {
+        auto [it, added] = patch_index_.try_emplace(symbol, patches_.size());
+        if (added) patches_.push_back({std::string(symbol), {}});
+        patches_[it->second].words.push_back(word);
+    }
+    static bool is(const Resolved& r, SymbolKind kind) { return r.symbol != nullptr && r.symbol->kind == kind; }
+    // An EXTERN symbol is always the host's to fill in.
+    void patch_external(const Resolved& r, uint32_t word) {
+        if (is(r, SymbolKind::external)) patch(r.name, word);
+    }
+
+    // ---- fields ----
 
     // Address words wrap modulo 2^32, as the loader's relocation does.
-    uint32_t address_word(int n, const Expr& e) {
-        return ranged(n, e, Use::address, -0x80000000ll, 0xFFFFFFFFll, "address").value_or(0);
+    uint32_t address_word(int n, const Expr& e, uint32_t word, std::optional<uint32_t> moved) {
+        std::optional<Resolved> r = ranged(n, e, Use::address, -0x80000000ll, 0xFFFFFFFFll, "address");
+        if (!r) return 0;
+        patch_external(*r, word);
+        if (r->symbol != nullptr) check_loader_resolves(n, e, *r->symbol);
+        if (is(*r, SymbolKind::label)) relocations_.push_back(word);
+        if (is(*r, SymbolKind::data)) {
+            data_relocations_.push_back(word);
+            check_within_definition(n, e, *r->symbol, moved);
+        }
+        return uint32_t(r->value);
     }
 
-    uint32_t count_bits(int n, const Expr& e) { return ranged(n, e, Use::value, 1, max_count, "count").value_or(0); }
-
-    uint32_t entry_bits(int n, const Expr& e, Use use) {
-        return ranged(n, e, use, -0x800000ll, 0x7FFFFFll, "TABLE offset").value_or(0) & 0xFFFFFF;
+    // The loader finds the names of addresses among the lines before the code, by their text.
+    void check_loader_resolves(int n, const Expr& e, const Symbol& s) {
+        if (s.kind == SymbolKind::absolute && s.after_code)
+            error(n, e.column, "the ABSOLUTE value " + quoted(e.name()) + " names an address here: declare it before the "
+                               "first label or instruction, where the loader looks for it");
+        if (s.kind == SymbolKind::external && !s.after_code && s.text_after_name)
+            error(n, e.column, "the loader would take line " + std::to_string(s.line) + " as the place of " +
+                                   quoted(e.name()) + ": end that EXTERN line at the name");
     }
 
-    uint32_t target_word(int n, const Instruction& in, uint32_t pc) {
-        std::optional<int64_t> t = resolve(n, in.target, Use::target);
-        if (!t) return 0;
-        if (!in.relative) return uint32_t(*t);
+    void check_within_definition(int n, const Expr& e, const Symbol& s, std::optional<uint32_t> moved) {
+        if (!moved || s.entry) return;
+        int64_t end = e.offset + int64_t(*moved);
+        if (e.offset >= 0 && end <= int64_t(s.size)) return;
+        warning(n, e.column, "a move of " + std::to_string(*moved) + " bytes at " + quoted(e.name()) +
+                                 (e.offset != 0 ? " + " + std::to_string(e.offset) : "") + " runs past its " +
+                                 std::to_string(s.size) + " bytes");
+    }
+
+    // A block move's count; 0 (written, an ABSOLUTE 0 or an EXTERN symbol) is the host's
+    // to patch, and the chip stops on such a move as it stands.
+    std::optional<uint32_t> count_bits(int n, const Instruction& in, uint32_t word) {
+        std::optional<Resolved> r = ranged(n, in.count, Use::value, 0, max_count, "count");
+        if (!r) return std::nullopt;
+        if (r->value != 0) return uint32_t(r->value);
+        if (r->symbol != nullptr) patch(r->name, word);
+        else zero_counts_.push_back(word);
+        warning(n, in.count.column, "a block move of 0 bytes: the chip stops on it unless the host patches its count");
+        return 0u;
+    }
+
+    uint32_t entry_bits(int n, const Expr& e, Use use, uint32_t word) {
+        std::optional<Resolved> r = ranged(n, e, use, -0x800000ll, 0x7FFFFFll, "TABLE offset");
+        if (!r) return 0;
+        patch_external(*r, word);
+        return uint32_t(r->value) & 0xFFFFFF;
+    }
+
+    uint32_t value_bits(int n, const Expr& e, int64_t hi, const std::string& what, uint32_t word,
+                        WordKind slip = WordKind::mnemonic, int64_t lo = 0) {
+        std::optional<Resolved> r = ranged(n, e, Use::value, lo, hi, what, slip);
+        if (!r) return 0;
+        patch_external(*r, word);
+        return uint32_t(r->value);
+    }
+
+    // A number 0 to 7 is a target's ID; a name's value is the ID field itself, into
+    // which the host ORs the target's bit.
+    uint32_t scsi_id_bits(int n, const Expr& e, uint32_t word) {
+        if (e.name_at == nullptr) return (1u << value_bits(n, e, 7, "SCSI ID", word)) << 16;
+        std::optional<Resolved> r = ranged(n, e, Use::scsi_id, 0, 0xFF, "SCSI ID field");
+        if (!r) return 0;
+        patch(r->name, word);
+        return uint32_t(r->value) << 16;
+    }
+
+    uint32_t target_word(int n, const Instruction& in, uint32_t pc, uint32_t word) {
+        std::optional<Resolved> r = resolve(n, in.target, Use::target);
+        if (!r) return 0;
+        if (r->symbol != nullptr && r->symbol->kind != SymbolKind::label) {
+            if (in.relative) {
+                error(n, in.target.column, quoted(r->name) + " is " + kind_text(*r->symbol) + ": REL() takes a label");
+                return 0;
+            }
+            patch(r->name, word);  // a fragment the host builds and patches in
+            return uint32_t(r->value);
+        }
+        if (!in.relative) {
+            relocations_.push_back(word);
+            return uint32_t(r->value);
+        }
         // The chip takes a relative address as a signed 24-bit distance from DSP.
-        int64_t distance = *t - int64_t(pc + in.size());
+        int64_t distance = r->value - int64_t(pc + in.size());
         if (distance < -0x800000ll || distance > 0x7FFFFFll) {
             error(n, in.target.column, "REL() distance " + std::to_string(distance) + " is out of range (-8388608 to 8388607)");
             return 0;
@@ -351,57 +550,90 @@ private:
         return uint32_t(distance);
     }
 
-    uint32_t compare_bits(int n, const Instruction& in) {
+    // A jump or call into the middle of an instruction, or outside the script.
+    void check_lands_on_instruction(int n, const Instruction& in) {
+        if (in.target.name_at != nullptr) {
+            auto it = symbols_.find(in.target.name());
+            if (it == symbols_.end() || it->second.kind != SymbolKind::label) return;
+        }
+        std::optional<Resolved> r = resolve_quietly(in.target);
+        if (!r) return;
+        int64_t t = r->value;
+        bool on_instruction = std::binary_search(instruction_starts_.begin(), instruction_starts_.end(), t);
+        if (on_instruction || t == int64_t(code_address_)) return;
+        warning(n, in.target.column, std::string(in.mnemonic) + " to " + std::to_string(t) +
+                                         ", which is not the start of an instruction");
+    }
+    std::optional<Resolved> resolve_quietly(const Expr& e) const {
+        if (e.name_at == nullptr) return Resolved{e.offset, nullptr, {}};
+        auto it = symbols_.find(e.name());
+        if (it == symbols_.end()) return std::nullopt;
+        return Resolved{it->second.value + e.offset, &it->second, e.name()};
+    }
+
+    uint32_t compare_bits(int n, const Instruction& in, uint32_t word) {
         if (!in.compares_data) return 0;
-        uint32_t bits = ranged(n, in.data, Use::value, 0, 0xFF, "data value").value_or(0);
-        if (in.has_mask) bits |= ranged(n, in.mask, Use::value, 0, 0xFF, "mask").value_or(0) << 8;
+        uint32_t bits = value_bits(n, in.data, 0xFF, "data value", word, WordKind::phase);
+        if (in.has_mask) bits |= value_bits(n, in.mask, 0xFF, "mask", word) << 8;
         return bits;
     }
 
     // ---- second pass: words ----
 
     void encode_all() {
+        instruction_starts_.reserve(instructions_.size());
+        for (const CodeLine& c : instructions_) instruction_starts_.push_back(results_[size_t(c.line - 1)].address.value_or(0));
         for (const CodeLine& c : instructions_) encode(c.line, c.instruction, results_[size_t(c.line - 1)]);
     }
 
     void encode(int n, const Instruction& in, LineResult& out) {
         uint32_t pc = out.address.value_or(0);
+        uint32_t first = pc / 4, second = first + 1, third = first + 2;  // word indexes
         uint32_t w1 = in.word1, w2 = 0, w3 = 0;
         switch (in.form) {
-        case Form::block_move:
-            w1 |= count_bits(n, in.count);
-            w2 = address_word(n, in.operand);
+        case Form::block_move: {
+            std::optional<uint32_t> count = count_bits(n, in, first);
+            w1 |= count.value_or(0);
+            bool indirect = (in.word1 & 0x20000000) != 0;
+            w2 = address_word(n, in.operand, second, indirect ? std::nullopt : count);
             break;
-        case Form::table_move: w2 = entry_bits(n, in.operand, Use::data_entry); break;
-        case Form::memory_move:
-            w1 |= count_bits(n, in.count);
-            w2 = address_word(n, in.operand);
-            w3 = address_word(n, in.destination);
+        }
+        case Form::table_move: w2 = entry_bits(n, in.operand, Use::data_entry, second); break;
+        case Form::memory_move: {
+            uint32_t count = value_bits(n, in.count, max_count, "count", first, WordKind::mnemonic, 1);
+            w1 |= count;
+            w2 = address_word(n, in.operand, second, count);
+            w3 = address_word(n, in.destination, third, count);
             break;
+        }
         case Form::register_move:
-            if (in.has_data) w1 |= ranged(n, in.data, Use::value, 0, 0xFF, "value").value_or(0) << 8;
+            if (in.has_data) w1 |= value_bits(n, in.data, 0xFF, "value", first, WordKind::register_byte) << 8;
             break;
         case Form::select:
-            w1 |= (1u << ranged(n, in.operand, Use::value, 0, 7, "SCSI ID").value_or(0)) << 16;
-            w2 = target_word(n, in, pc);
+            w1 |= scsi_id_bits(n, in.operand, first);
+            w2 = target_word(n, in, pc, second);
             break;
         case Form::select_table:
-            w1 |= entry_bits(n, in.operand, Use::id_entry);
-            // Without REL the loader would leave the alternative unrelocated.
-            if (!in.relative) error(n, in.target.column, "SELECT FROM needs REL(label) for its alternative address");
-            w2 = target_word(n, in, pc);
+            w1 |= entry_bits(n, in.operand, Use::id_entry, first);
+            w2 = target_word(n, in, pc, second);
+            // Table-indirect I/O keeps word 2 as it stands when the debugger loads it.
+            if (!in.relative && in.target.name_at != nullptr)
+                warning(n, in.target.column, "the debugger's loader leaves this alternative address unrelocated: "
+                                             "write REL(" + std::string(in.target.name()) + ") to run it in Zintu");
             break;
-        case Form::wait_reselect: w2 = target_word(n, in, pc); break;
+        case Form::wait_reselect: w2 = target_word(n, in, pc, second); break;
         case Form::wait_disconnect:
-        case Form::set_clear: break;
+        case Form::set_clear:
+        case Form::nop: break;
         case Form::jump_call:
-            w1 |= compare_bits(n, in);
-            w2 = target_word(n, in, pc);
+            w1 |= compare_bits(n, in, first);
+            w2 = target_word(n, in, pc, second);
+            check_lands_on_instruction(n, in);
             break;
-        case Form::return_: w1 |= compare_bits(n, in); break;
+        case Form::return_: w1 |= compare_bits(n, in, first); break;
         case Form::interrupt:
-            w1 |= compare_bits(n, in);
-            w2 = ranged(n, in.operand, Use::value, 0, 0xFFFFFFFFll, "vector").value_or(0);
+            w1 |= compare_bits(n, in, first);
+            w2 = value_bits(n, in.operand, 0xFFFFFFFFll, "vector", second);
             break;
         }
         out.words[0] = w1;
@@ -410,7 +642,20 @@ private:
         out.word_count = int(in.size() / 4);
     }
 
-    std::string listing() const {
+    void export_entries() {
+        for (const EntryLine& e : entries_) {
+            auto it = symbols_.find(e.name);
+            if (it == symbols_.end()) {
+                error(e.line, e.column, quoted(e.name) + " is not defined");
+            } else if (it->second.kind != SymbolKind::label) {
+                error(e.line, e.column, quoted(e.name) + " is " + kind_text(it->second) + ": ENTRY exports a label");
+            } else if (std::none_of(exported_.begin(), exported_.end(), [&](const auto& x) { return x.name == e.name; })) {
+                exported_.push_back({std::string(e.name), uint32_t(it->second.value)});
+            }
+        }
+    }
+
+    std::string listing(int warnings) const {
         std::string out;
         out.reserve(source_size_ + lines_.size() * (text_column_after(3) + 1) + 128);
         for (size_t i = 0; i < lines_.size(); ++i) {
@@ -418,8 +663,32 @@ private:
             append_listing_line(out, int(i) + 1, r.address, std::span<const uint32_t>(r.words, size_t(r.word_count)),
                                 lines_[i]);
         }
-        append_listing_trailer(out, 0, 0);
+        append_listing_trailer(out, 0, warnings, arch_);
         return out;
+    }
+
+    ScriptWords script_words() const {
+        ScriptWords s;
+        s.arch = arch_;
+        s.proc = std::string(proc_);
+        s.instructions.reserve(instructions_.size());
+        for (const CodeLine& c : instructions_) {
+            const LineResult& r = results_[size_t(c.line - 1)];
+            ScriptWords::Instruction in;
+            in.line = c.line;
+            in.address = r.address.value_or(0);
+            std::copy(std::begin(r.words), std::end(r.words), in.words);
+            in.word_count = r.word_count;
+            in.text = std::string(lines_[size_t(c.line - 1)]);
+            s.instructions.push_back(std::move(in));
+        }
+        s.entries = exported_;
+        s.absolutes = absolutes_;
+        s.patches = patches_;
+        s.zero_counts = zero_counts_;
+        s.relocations = relocations_;
+        s.data_relocations = data_relocations_;
+        return s;
     }
 
     size_t source_size_;
@@ -429,9 +698,23 @@ private:
         Instruction instruction;
     };
     std::vector<CodeLine> instructions_;  // for the second pass
+    std::vector<int64_t> instruction_starts_;
     std::vector<LineResult> results_;
     std::unordered_map<std::string_view, Symbol> symbols_;
-    std::vector<Diagnostic> errors_;
+    std::vector<Diagnostic> errors_, warnings_;
+
+    struct EntryLine {
+        int line, column;
+        std::string_view name;
+    };
+    std::vector<EntryLine> entries_;
+    std::vector<ScriptWords::Named> exported_, absolutes_;
+    std::optional<uint32_t> arch_;
+    int arch_line_ = 0;
+    std::string_view proc_;
+    std::vector<ScriptWords::Patches> patches_;
+    std::unordered_map<std::string_view, size_t> patch_index_;
+    std::vector<uint32_t> zero_counts_, relocations_, data_relocations_;
 
     bool code_started_ = false;
     uint32_t code_address_ = 0;
@@ -439,54 +722,13 @@ private:
     uint32_t table_entries_ = 0;
     int table_wants_entry_ = 0;  // the line after which a TABLE entry must come
     int list_open_line_ = 0;     // the line that opened a brace list still open
+    std::string_view open_definition_;
     uint32_t emit_offset_ = 0;   // the loader's emit_ptr, followed along
     uint32_t text_bytes_ = 0;    // the loader's text pool
 };
 
-// Far more than the longest source a listing can carry (1998 lines of 221 characters).
-constexpr size_t largest_source = 4u << 20;
-
-enum class Read { whole, unreadable, too_large };
-
-// The whole of a regular file, up to largest_source.
-Read read_whole_file(const std::string& name, std::string& text) {
-    FileHandle file = open_for_reading(name);
-    if (file == nullptr) return Read::unreadable;
-    char block[1 << 16];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
-        text.append(block, got);
-        if (text.size() > largest_source) return Read::too_large;
-    }
-    return std::ferror(file.get()) == 0 ? Read::whole : Read::unreadable;
-}
-
 } // namespace
 
 Assembly assemble(std::string_view source) { return Assembler(source).run(); }
-
-int assemble_file(const std::string& source, const std::string& listing, std::FILE* err) {
-    std::string text;
-    switch (read_whole_file(source, text)) {
-    case Read::whole: break;
-    case Read::unreadable: std::fprintf(err, "%s: error: cannot read the file\n", source.c_str()); return 1;
-    case Read::too_large:
-        std::fprintf(err, "%s: error: the file is larger than any listing can hold (%zu MiB)\n", source.c_str(),
-                     largest_source >> 20);
-        return 1;
-    }
-    Assembly result = assemble(text);
-    for (const Diagnostic& d : result.errors)
-        std::fprintf(err, "%s:%d:%d: error: %s\n", source.c_str(), d.line, d.column, d.message.c_str());
-    if (!result.errors.empty()) return 1;
-    SafeFileWriter writer(listing);
-    bool written = writer.is_open() &&
-                   std::fwrite(result.listing.data(), 1, result.listing.size(), writer.file()) == result.listing.size() &&
-                   writer.commit();
-    if (!written) {
-        std::fprintf(err, "%s: error: cannot write the listing\n", listing.c_str());
-        return 1;
-    }
-    return 0;
-}
 
 } // namespace zintu::assembler

@@ -2,7 +2,9 @@
 // The script assembler: source text in, a listing in the compiler's layout out, ready
 // for the debugger's loader. Two passes: the first parses every line and places
 // labels, data and TABLE entries; the second resolves names and builds the words.
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +17,56 @@ struct Diagnostic {
     std::string message;
 };
 
+// What a driver's build takes from a script: its words, and where the host patches
+// and relocates them. Word indexes count 32-bit words from the script's first.
+struct ScriptWords {
+    struct Instruction {
+        int line = 0;
+        uint32_t address = 0;  // byte offset from the script's start
+        uint32_t words[3] = {};
+        int word_count = 0;
+        std::string text;  // the source line
+    };
+    struct Named {
+        std::string name;
+        uint32_t value = 0;
+    };
+    struct Patches {
+        std::string symbol;  // an EXTERN name or an ABSOLUTE placeholder
+        std::vector<uint32_t> words;
+    };
+    std::optional<uint32_t> arch;
+    std::string proc;  // the first PROC's name
+    std::vector<Instruction> instructions;
+    std::vector<Named> entries;    // byte offsets of ENTRY labels (and of later PROCs)
+    std::vector<Named> absolutes;  // in the order of their declarations
+    std::vector<Patches> patches;  // in the order of the symbols' first use
+    std::vector<uint32_t> zero_counts;       // block moves written with the count 0
+    std::vector<uint32_t> relocations;       // words holding a script-relative code address
+    std::vector<uint32_t> data_relocations;  // words holding an offset into the script's own data
+};
+
 struct Assembly {
     std::string listing;  // empty when there are errors
     std::vector<Diagnostic> errors;
+    std::vector<Diagnostic> warnings;  // a listing is still written
+    ScriptWords script;
 };
 
 Assembly assemble(std::string_view source);
 
-// The tool's work: assembles the file `source` into `listing`, which is written only
-// when there is no error (through a temporary file, so an old listing stays whole).
-// Errors go to `err` as "SOURCE:LINE:COLUMN: error: ..."; returns 0 or 1.
-int assemble_file(const std::string& source, const std::string& listing, std::FILE* err);
+// What the tool writes, each only when there is no error (through a temporary file,
+// so an old file stays whole). Empty names are not written; `words` prints the bare
+// word list to `out`.
+struct Outputs {
+    std::string listing;
+    std::string header;
+    bool words = false;
+};
+
+// The tool's work: assembles the file `source` into the outputs. Diagnostics go to
+// `err` as "SOURCE:LINE:COLUMN: error: ..." (or warning:), in line order, closed by
+// "N errors, M warnings" when there is any; returns 0 or 1.
+int assemble_file(const std::string& source, const Outputs& outputs, std::FILE* out, std::FILE* err);
 
 } // namespace zintu::assembler

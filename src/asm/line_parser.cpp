@@ -36,6 +36,7 @@ public:
     std::optional<LineError> run(bool inside_brace_list, Statement& st) {
         if (inside_brace_list) continuation(st);
         else statement(st);
+        st.unknown = unknown_;
         return s_.error();
     }
 
@@ -71,28 +72,11 @@ private:
         Token first = s_.peek();
         if (first.kind == Token::end) return;
         if (first.kind != Token::word) {
-            fail_here("expected an instruction, a label or a definition");
+            fail_here("expected an instruction, a directive, a label or a definition");
             return;
         }
         s_.next();
-        if (same_word(first.text, "ABSOLUTE")) return absolute(st);
-        if (same_word(first.text, "EXTERN") || same_word(first.text, "EXTERNAL")) {
-            st.is_extern = true;
-            Token name = s_.peek();
-            if (name.kind != Token::word) return fail_here("expected the name of the EXTERN cell");
-            s_.next();
-            set_name(st, name);
-            if (!s_.take('=')) return fail_here("EXTERN needs a value: expected '='");
-            return definition(st);
-        }
-        if (same_word(first.text, "TABLE")) {
-            Token name = s_.peek();
-            if (name.kind != Token::word) return fail_here("expected the name of the TABLE");
-            s_.next();
-            set_name(st, name);
-            st.kind = StatementKind::table;
-            return expect_end();
-        }
+        // A name followed by ':' or '=' is a label or a definition, whatever word it spells.
         if (s_.take(':')) {
             set_name(st, first);
             st.kind = StatementKind::label;
@@ -107,8 +91,58 @@ private:
             set_name(st, first);
             return definition(st);
         }
+        std::string_view w = first.text;
+        if (same_word(w, "ABSOLUTE")) return absolute(st);
+        if (same_word(w, "EXTERN") || same_word(w, "EXTERNAL")) return external(st);
+        if (same_word(w, "TABLE")) {
+            if (!named(st, "the name of the TABLE")) return;
+            st.kind = StatementKind::table;
+            return expect_end();
+        }
+        if (same_word(w, "ARCH")) return arch(st);
+        if (same_word(w, "ENTRY")) {
+            if (!named(st, "the label ENTRY exports")) return;
+            st.kind = StatementKind::entry;
+            return expect_end();
+        }
+        if (same_word(w, "PROC")) {
+            if (!named(st, "the name of the PROC")) return;
+            st.kind = StatementKind::proc;
+            st.proc_has_colon = s_.take(':');
+            return expect_end();
+        }
         st.kind = StatementKind::instruction;
         instruction(first, st.instruction.emplace());
+    }
+
+    // The name a directive declares; false (and an error) when none follows.
+    bool named(Statement& st, const std::string& what) {
+        Token name = s_.peek();
+        if (name.kind != Token::word) {
+            fail_missing("expected " + what);
+            return false;
+        }
+        s_.next();
+        set_name(st, name);
+        return true;
+    }
+
+    // EXTERN name = {...}: a cell of the script's own; EXTERN name: a value the host supplies.
+    void external(Statement& st) {
+        st.is_extern = true;
+        if (!named(st, "the name of the EXTERN symbol")) return;
+        if (s_.take('=')) return definition(st);
+        if (s_.peek().kind != Token::end) return fail_here("expected '= {...}' or the end of the line after the EXTERN name");
+        st.kind = StatementKind::external;
+    }
+
+    void arch(Statement& st) {
+        Token n = s_.peek();
+        if (n.kind != Token::number) return fail_missing("ARCH needs a number");
+        s_.next();
+        st.kind = StatementKind::arch;
+        st.arch = n.value;
+        expect_end();
     }
 
     static void set_name(Statement& st, const Token& t) {
@@ -117,10 +151,7 @@ private:
     }
 
     void absolute(Statement& st) {
-        Token name = s_.peek();
-        if (name.kind != Token::word) return fail_here("expected the name of the ABSOLUTE value");
-        s_.next();
-        set_name(st, name);
+        if (!named(st, "the name of the ABSOLUTE value")) return;
         st.kind = StatementKind::absolute;
         if (!expect('=', "'='")) return;
         st.value = expression("a value");
@@ -200,7 +231,8 @@ private:
             return 0;
         }
         s_.next();
-        if (t.value > 0xFF) s_.fail(t.column, "value " + std::string(t.text) + " is out of range (0 to 255)");
+        if (t.upper_hex) s_.fail(t.column, "write 0x in a byte list: the loader reads " + std::string(t.text) + " as 0");
+        else if (t.value > 0xFF) s_.fail(t.column, "value " + std::string(t.text) + " is out of range (0 to 255)");
         return uint8_t(t.value);
     }
 
@@ -218,6 +250,10 @@ private:
             return e;
         }
         s_.next();
+        return offsets(e);
+    }
+
+    Expr offsets(Expr e) {
         while (s_.at('+') || s_.at('-')) {
             bool minus = s_.next().text[0] == '-';
             Token n = s_.peek();
@@ -239,8 +275,10 @@ private:
         }
         std::optional<uint8_t> phase = t.kind == Token::word ? phase_code(t.text) : std::nullopt;
         if (!phase) {
-            s_.fail(t.column, "unknown phase " + LineScanner::describe(t) +
-                                  " (DATA_OUT, DATA_IN, CMD, STATUS, MSG_OUT or MSG_IN)");
+            std::string nearest = t.kind == Token::word ? nearest_words(t.text, WordKind::phase) : "";
+            if (!nearest.empty()) s_.fail(t.column, "unknown phase " + LineScanner::describe(t) + ": did you mean " + nearest + "?");
+            else s_.fail(t.column, "unknown phase " + LineScanner::describe(t) +
+                                       " (DATA_OUT, DATA_IN, CMD, STATUS, MSG_OUT or MSG_IN)");
             return std::nullopt;
         }
         s_.next();
@@ -260,8 +298,15 @@ private:
     void target(Instruction& in, const std::string& what) {
         if (s_.peek().kind == Token::end) return fail_missing(std::string(in.mnemonic) + " needs " + what);
         if (s_.at_word("REL")) {
+            Token rel = s_.next();
+            if (!s_.at('(')) {  // a label of that name
+                Expr e;
+                e.set_name(rel.text);
+                e.column = rel.column;
+                in.target = offsets(e);
+                return;
+            }
             s_.next();
-            if (!expect('(', "'(' after REL")) return;
             in.target = expression("a label");
             in.relative = true;
             expect(')', "')'");
@@ -291,6 +336,12 @@ private:
         in.data = expression("a phase or a data value");
         in.compares_data = true;
         in.word1 |= compare_data_bit;
+        // "x, AND MASK m" and "x AND MASK m" say what "x MASK m" says.
+        bool comma_form = s_.take(',');
+        if (comma_form || s_.at_word("AND")) {
+            if (!s_.take_word("AND")) return fail_here("expected AND MASK after the data value");
+            if (!s_.at_word("MASK")) return fail_here("expected MASK after AND");
+        }
         if (s_.take_word("MASK")) {
             in.has_mask = true;
             in.mask = expression("a mask");
@@ -310,6 +361,22 @@ private:
         return r;
     }
 
+    static std::string nearest_register(const Token& t) {
+        std::string nearest = t.kind == Token::word ? nearest_words(t.text, WordKind::register_byte) : "";
+        return nearest.empty() ? "" : " (did you mean " + nearest + "?)";
+    }
+    // A word that stands before an operator where a register move's source would.
+    bool fail_unknown_source_register(const Expr& first) {
+        bool operator_next = s_.peek().kind != Token::end && s_.peek().kind != Token::number &&
+                             move_operator(s_.peek().text).has_value();
+        if (first.name_at == nullptr || !operator_next) return false;
+        Token t;
+        t.kind = Token::word;
+        t.text = first.name();
+        s_.fail(first.column, "unknown register " + quoted(first.name()) + nearest_register(t));
+        return true;
+    }
+
     RegisterByte destination_register() {
         if (!s_.take_word("TO")) {
             fail_here("expected TO and a register");
@@ -317,7 +384,9 @@ private:
         }
         auto r = register_here();
         if (!r) {
-            if (!s_.failed()) fail_here("expected a register after TO");
+            if (!s_.failed())
+                s_.fail(s_.peek().column, "expected a register after TO, found " + LineScanner::describe(s_.peek()) +
+                                              nearest_register(s_.peek()));
             return {};
         }
         s_.next();
@@ -379,6 +448,7 @@ private:
         if (s_.failed()) return;
         if (s_.peek().kind == Token::end) return fail_missing("MOVE needs a count and an address, or a value and TO");
         Expr first = expression("a byte count or a value");
+        if (fail_unknown_source_register(first)) return;
         if (s_.at_word("TO")) {
             in.form = Form::register_move;
             in.has_data = true;
@@ -388,6 +458,8 @@ private:
             return expect_end("MOVE");
         }
         if (!s_.take(',')) return fail_here("expected ',' and an address, or TO and a register");
+        if (s_.at_word("WHEN") || s_.at_word("IF"))
+            return s_.fail(first.column, "a block move needs its byte count: MOVE count, address, WHEN phase");
         in.form = Form::block_move;
         in.word1 = when_bit;
         in.count = first;
@@ -414,22 +486,24 @@ private:
         return expression("an address");
     }
 
+    // SELECT [ATN] id, alt; the target's RESELECT id, alt has the same words, without ATN.
     void select(Instruction& in) {
         in.word1 = io_opcode(0);
-        if (s_.take_word("ATN")) in.word1 |= io_atn_bit;
+        if (in.mnemonic == "SELECT" && s_.take_word("ATN")) in.word1 |= io_atn_bit;
         if (s_.take_word("FROM")) {
             in.form = Form::select_table;
             in.word1 |= io_table_bit;
             in.operand = expression("an ID entry of a TABLE");
         } else {
             in.form = Form::select;
-            if (s_.peek().kind == Token::end) return fail_missing("SELECT needs a SCSI ID or FROM and an ID entry");
+            if (s_.peek().kind == Token::end)
+                return fail_missing(std::string(in.mnemonic) + " needs a SCSI ID or FROM and an ID entry");
             in.operand = expression("a SCSI ID");
         }
-        if (!s_.take(',')) return fail_missing("SELECT needs ',' and an alternative address");
+        if (!s_.take(',')) return fail_missing(std::string(in.mnemonic) + " needs ',' and an alternative address");
         target(in, "an alternative address");
         if (in.relative) in.word1 |= io_relative_bit;
-        expect_end("SELECT");
+        expect_end(in.mnemonic);
     }
 
     void set_clear(Instruction& in, bool set) {
@@ -452,9 +526,19 @@ private:
         if (same_word(m, "MOVE")) {
             in.mnemonic = "MOVE";
             move(in);
-        } else if (same_word(m, "SELECT")) {
-            in.mnemonic = "SELECT";
+        } else if (same_word(m, "SELECT") || same_word(m, "RESELECT")) {
+            in.mnemonic = same_word(m, "SELECT") ? "SELECT" : "RESELECT";
             select(in);
+        } else if (same_word(m, "DISCONNECT")) {
+            in.mnemonic = "DISCONNECT";
+            in.form = Form::wait_disconnect;
+            in.word1 = io_opcode(1);
+            expect_end("DISCONNECT");
+        } else if (same_word(m, "NOP")) {
+            in.mnemonic = "NOP";
+            in.form = Form::nop;
+            in.word1 = transfer_class;  // a jump whose condition never holds
+            expect_end("NOP");
         } else if (same_word(m, "WAIT")) {
             if (s_.take_word("DISCONNECT")) {
                 in.form = Form::wait_disconnect;
@@ -466,7 +550,7 @@ private:
                 in.word1 = io_opcode(2);
                 target(in, "an alternative address");
                 if (in.relative) in.word1 |= io_relative_bit;
-                expect_end("WAIT RESELECT");
+                expect_end(in.mnemonic);
             } else {
                 fail_here("expected DISCONNECT or RESELECT after WAIT");
             }
@@ -494,12 +578,17 @@ private:
             else in.operand = expression("a vector");
             condition(in, false);
         } else {
-            s_.fail(mnemonic.column, "unknown instruction " + quoted(m));
+            unknown_ = true;
+            std::string nearest = nearest_words(m, WordKind::mnemonic);
+            if (!nearest.empty()) s_.fail(mnemonic.column, "unknown instruction " + quoted(m) + ": did you mean " + nearest + "?");
+            else s_.fail(mnemonic.column, "unknown instruction " + quoted(m) +
+                                              ": expected an instruction, a directive, 'name:' or 'name = ...'");
         }
     }
 
     std::string_view line_;
     LineScanner s_;
+    bool unknown_ = false;
 };
 
 } // namespace

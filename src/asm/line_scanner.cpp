@@ -63,11 +63,12 @@ void LineScanner::scan(Token& t) {
     t.value = 0;
     t.column = int(at);
     t.comment = false;
+    t.upper_hex = false;
     t.text = {};
     pos_ = at;
     if (at >= size) return;
     char c = chars[at];
-    if (c == ';') {
+    if (c == ';' || (c == '/' && at + 1 < size && chars[at + 1] == '/')) {
         t.comment = true;
         return;
     }
@@ -81,7 +82,9 @@ void LineScanner::scan(Token& t) {
         pos_ = at + 1;
         t.kind = Token::symbol;
     } else {
-        fail(int(at), "unexpected character");
+        static constexpr char hex[] = "0123456789ABCDEF";
+        unsigned char byte = static_cast<unsigned char>(c);
+        fail(int(at), std::string("unexpected character (byte 0x") + hex[byte >> 4] + hex[byte & 0xF] + ")");
         return;
     }
     t.text = std::string_view(chars + t.column, pos_ - size_t(t.column));
@@ -91,7 +94,11 @@ bool LineScanner::scan_number(Token& t) {
     int base = 10;
     if (line_[pos_] == '0') {
         char after = pos_ + 1 < line_.size() ? line_[pos_ + 1] : '\0';
-        if (after == 'x') base = 16, pos_ += 2;
+        if (after == 'x' || after == 'X') {
+            base = 16;
+            pos_ += 2;
+            t.upper_hex = after == 'X';
+        }
         else if (after == 'b') base = 2, pos_ += 2;
         else base = 8;
     }

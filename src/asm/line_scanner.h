@@ -1,7 +1,8 @@
 #pragma once
 // The tokens of one source line: words, numbers and single punctuation characters, up
-// to the end of the line or a ';' comment. Numbers take the forms the listing's
-// reader knows: 0x hexadecimal, 0b binary, a leading 0 octal, else decimal.
+// to the end of the line or a ';' or '//' comment. Numbers take the forms the listing's
+// reader knows: 0x hexadecimal, 0b binary, a leading 0 octal, else decimal; and 0X,
+// which the listing's reader does not know, for operands the assembler resolves.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,8 @@ struct Token {
     std::string_view text;
     uint32_t value = 0;  // a number's value
     int column = 0;
-    bool comment = false;  // an end at a ';'
+    bool comment = false;  // an end at a ';' or '//'
+    bool upper_hex = false;  // a number written 0X...
 };
 
 // A word or name between single quotes, for messages ('x'). Built by appending: GCC 12

@@ -48,10 +48,11 @@ void append_listing_line(std::string& out, int number, std::optional<uint32_t> a
     out += '\n';
 }
 
-void append_listing_trailer(std::string& out, int errors, int warnings) {
+void append_listing_trailer(std::string& out, int errors, int warnings, std::optional<uint32_t> arch) {
     out.append(79, '-');
     out += '\n';
     out += "Errors: " + std::to_string(errors) + "   Warnings: " + std::to_string(warnings) + "\n";
+    if (arch) out += "ARCH " + std::to_string(*arch) + "\n";
 }
 
 } // namespace zintu::assembler

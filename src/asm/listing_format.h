@@ -14,8 +14,9 @@ namespace zintu::assembler {
 
 void append_listing_line(std::string& out, int number, std::optional<uint32_t> address,
                          std::span<const uint32_t> words, std::string_view text);
-// The '-' line that ends the listing and the error and warning counts.
-void append_listing_trailer(std::string& out, int errors, int warnings);
+// The '-' line that ends the listing, the error and warning counts and the ARCH the
+// source named: past the '-' line, where the loader reads nothing.
+void append_listing_trailer(std::string& out, int errors, int warnings, std::optional<uint32_t> arch = std::nullopt);
 
 // The longest source text a listing line can carry: the listing's reader takes 255
 // characters with the newline.

@@ -37,12 +37,35 @@ struct NamedBit {
 };
 constexpr std::array<NamedBit, 3> signals{{{"ATN", 0x008}, {"ACK", 0x040}, {"TARGET", 0x200}}};
 
-constexpr std::array<const char*, 24> keywords{{
+constexpr std::array<const char*, 28> keywords{{
     "ABSOLUTE", "EXTERN", "EXTERNAL", "TABLE", "ID", "MOVE", "MEMORY", "FROM", "TO", "PTR", "REL",
     "SELECT", "WAIT", "DISCONNECT", "RESELECT", "SET", "CLEAR", "JUMP", "CALL", "RETURN", "INT",
-    "IF", "WHEN", "NOT",
+    "IF", "WHEN", "NOT", "NOP", "ARCH", "PROC", "ENTRY",
 }};
 constexpr std::array<const char*, 2> more_keywords{{"MASK", "SFBR"}};
+
+// What may begin a statement, for suggestions.
+constexpr std::array<const char*, 19> statement_words{{
+    "MOVE", "SELECT", "RESELECT", "WAIT", "SET", "CLEAR", "JUMP", "CALL", "RETURN", "INT", "NOP",
+    "DISCONNECT", "ABSOLUTE", "EXTERN", "EXTERNAL", "TABLE", "ARCH", "PROC", "ENTRY",
+}};
+
+// Letters, digits or '_' inserted, dropped or changed, in any letter case.
+size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            bool same = same_word(a.substr(i - 1, 1), b.substr(j - 1, 1));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
 
 std::string_view trimmed_mnemonic(int k) {
     std::string_view m = register_mnemonics[k];
@@ -145,5 +168,42 @@ std::optional<uint32_t> signal_bit(std::string_view name) {
 }
 
 bool is_reserved_word(std::string_view name) { return word_table().find(name) != nullptr; }
+
+std::string nearest_words(std::string_view word, WordKind kind) {
+    std::vector<std::string> candidates;
+    switch (kind) {
+    case WordKind::phase:
+        for (const NamedCode& p : phases) candidates.emplace_back(p.name);
+        break;
+    case WordKind::mnemonic:
+        for (const char* w : statement_words) candidates.emplace_back(w);
+        break;
+    case WordKind::register_byte:
+        for (int k = 0; k < register_count; ++k) {
+            const RegisterDef& def = register_table[size_t(k)];
+            std::string name(trimmed_mnemonic(k));
+            if (def.width == 1) candidates.push_back(name);
+            for (int byte = 0; def.width > 1 && byte < def.width; ++byte) candidates.push_back(name + char('0' + byte));
+        }
+        break;
+    }
+    // A slip is a few characters: one in three at most, and at least one allowed.
+    size_t allowed = std::max<size_t>(1, word.size() / 3), best = allowed;
+    std::vector<std::string> nearest;
+    for (const std::string& c : candidates) {
+        size_t d = edit_distance(word, c);
+        if (d > best) continue;
+        if (d < best) nearest.clear(), best = d;
+        nearest.push_back(c);
+    }
+    if (nearest.empty() || nearest.size() > 3) return {};
+    std::sort(nearest.begin(), nearest.end());
+    std::string text;
+    for (size_t k = 0; k < nearest.size(); ++k) {
+        if (k > 0) text += k + 1 == nearest.size() ? " or " : ", ";
+        text += nearest[k];
+    }
+    return text;
+}
 
 } // namespace zintu::assembler

@@ -4,6 +4,7 @@
 // that no name may take.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zintu::assembler {
@@ -45,5 +46,11 @@ std::optional<uint32_t> signal_bit(std::string_view name);
 
 // Mnemonics, keywords, phases, registers and operator words.
 bool is_reserved_word(std::string_view name);
+
+// The words of one kind nearest in spelling to a word that is none of them, for an
+// error's "did you mean ...?": "SRTCHA0", "DATA_IN or DATA_OUT"; empty when none is
+// near enough to be a likely slip.
+enum class WordKind : uint8_t { register_byte, phase, mnemonic };
+std::string nearest_words(std::string_view word, WordKind kind);
 
 } // namespace zintu::assembler

@@ -27,10 +27,11 @@ enum class Form : uint8_t {
     table_move,     // MOVE FROM entry, WHEN phase
     memory_move,    // MOVE MEMORY count, source, destination
     register_move,  // MOVE ... TO register
-    select,         // SELECT [ATN] id, alternative
+    select,         // SELECT [ATN] id, alternative; the target's RESELECT id, alternative
     select_table,   // SELECT [ATN] FROM entry, alternative
-    wait_disconnect,
+    wait_disconnect,  // also the target's DISCONNECT: the same words
     wait_reselect,  // WAIT RESELECT alternative
+    nop,
     set_clear,
     jump_call,      // JUMP / CALL target [, condition]
     return_,        // RETURN [, condition]
@@ -47,6 +48,7 @@ struct Instruction {
     Expr destination;  // of a memory move
     Expr target;       // of JUMP and CALL, the alternative address of SELECT and WAIT RESELECT
     Expr data, mask;   // a register move's data, a condition's data compare
+    int count_column = 0;         // where a block move's count would stand
     bool relative = false;        // the target or alternative is written REL(...)
     bool compares_data = false;   // a condition with a data compare
     bool has_data = false;        // a register move that takes data
@@ -65,6 +67,10 @@ enum class StatementKind : uint8_t {
     table,         // TABLE name
     label,         // name: (possibly followed by an instruction)
     instruction,
+    external,      // EXTERN name: a value the host supplies
+    entry,         // ENTRY label: exported to the driver header
+    arch,          // ARCH n
+    proc,          // PROC name: names the header's array, and is a label
 };
 
 struct Statement {
@@ -81,6 +87,9 @@ struct Statement {
     bool continues_table = false;  // ends with ", \"
     int continue_column = 0;
     std::optional<Instruction> instruction;
+    uint32_t arch = 0;
+    bool unknown = false;          // an unknown instruction or directive
+    bool proc_has_colon = false;
 
     uint32_t data_size() const { return repeat != 0 ? repeat : uint32_t(bytes.size()); }
 };

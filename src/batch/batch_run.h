@@ -23,6 +23,7 @@ struct BatchOptions {
     std::string listing;
     std::string start_label;     // empty: the script's first instruction
     std::string registers_file;  // applied after the load's reset, before the start
+    std::string bus_file;        // bus description (its [[host]] rules too); empty: ZINTU_BUS or one disk
     std::optional<uint32_t> expect_int;
     uint64_t max_instructions = 10'000'000;
     uint64_t max_units = 60'000'000;  // simulated time without a stop: a minute

@@ -1,5 +1,6 @@
 #include "sim/machine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/far_memory.h"
@@ -50,14 +51,10 @@ Machine::Machine(MachineSettings settings)
     std::memset(memory_.data(), 0, ram_end);
     clear_video(memory_);
     fill_bios(memory_);
-    std::unique_ptr<DiskStorage> storage =
-        open_disk_storage(settings_.disk_image, settings_.disk_blocks, disk_problem_);
-    if (storage == nullptr) storage = std::make_unique<MemoryDisk>(settings_.disk_blocks);
-    disk_ = std::make_unique<ScsiDisk>(std::move(storage));
-    scsi_bus_.attach(ScsiDisk::default_id, *disk_);
-    scsi_bus_.reset();
     chip_memory_ = std::make_unique<ChipMemory>(*this);
     siop_ = std::make_unique<Siop>(*chip_memory_, scsi_bus_, dma_, settings_.card_dma_channel);
+    put_targets_on_bus();
+    scsi_bus_.reset();
     if (!settings_.trace_file.empty()) {
         trace_ = std::make_unique<ScriptTrace>(settings_.trace_file);
         if (trace_->is_open()) siop_->set_trace(trace_.get());
@@ -73,6 +70,43 @@ Machine::Machine(MachineSettings settings)
 
 Machine::~Machine() {
     if (waveform_ != nullptr) scsi_bus_.set_monitor(nullptr);
+}
+
+// The bus description's targets, or without one the disk of the settings at ID 0. A
+// description or image that cannot be used (check_machine_settings refuses those
+// before a machine is made) leaves the disk in memory and says why in disk_problem.
+void Machine::put_targets_on_bus() {
+    std::vector<TargetSetup> setups;
+    if (!settings_.bus_file.empty()) {
+        std::optional<BusDescription> bus = read_bus_description(settings_.bus_file, disk_problem_);
+        if (bus) {
+            setups = bus->targets;
+            siop_->set_initiator_id(bus->chip_id);
+        }
+    }
+    if (setups.empty()) {
+        TargetSetup disk;
+        disk.id = ScsiDisk::default_id;
+        disk.image = settings_.disk_image;
+        disk.blocks = settings_.disk_blocks;
+        setups.push_back(disk);
+    }
+    for (const TargetSetup& setup : setups) {
+        std::string problem;
+        std::unique_ptr<DiskStorage> storage = open_disk_storage(setup.image, setup.blocks, problem, setup.block_size);
+        if (storage == nullptr) {
+            if (disk_problem_.empty()) disk_problem_ = problem;
+            storage = std::make_unique<MemoryDisk>(setup.blocks, setup.block_size);
+        }
+        targets_.push_back(std::make_unique<ScsiDisk>(std::move(storage), setup));
+        scsi_bus_.attach(setup.id, *targets_.back());
+    }
+}
+
+ScsiDisk* Machine::target(int id) {
+    for (auto& t : targets_)
+        if (t->setup().id == id) return t.get();
+    return nullptr;
 }
 
 // The card decodes only the first MiB, like everything else on the bus: a segment that
@@ -130,10 +164,18 @@ void Machine::mem_write(uint32_t physical, uint8_t value) {
     if (writable) memory_[physical] = value;
 }
 
+// The chip's time is handed out in pieces that end where the bus has something to do
+// (a reselection due, one timing out), so the bus acts at its own moments.
 void Machine::advance(uint32_t units) {
-    scsi_bus_.set_time(now_);
-    now_ += units;
-    siop_->advance(units);
+    const uint64_t end = now_ + units;
+    scsi_bus_.advance_to(now_);
+    while (now_ < end) {
+        uint64_t next = std::min(end, std::max(scsi_bus_.next_event_time(), now_ + 1));
+        uint64_t start = now_;
+        now_ = next;
+        siop_->advance(uint32_t(next - start));
+        scsi_bus_.advance_to(now_);
+    }
     if (waveform_ != nullptr) {
         waveform_->look_at_chip(now_);
         if (!siop_->running()) waveform_->flush();  // whole up to each stop

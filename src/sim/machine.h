@@ -12,6 +12,7 @@
 #include "platform/write_watch.h"
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
+#include "sim/bus_description.h"
 #include "sim/scsi_bus.h"
 #include "sim/script_trace.h"
 #include "sim/scsi_disk.h"
@@ -27,19 +28,23 @@ struct MachineSettings {
     std::string disk_image;          // file behind the simulated disk; empty: in memory
     uint64_t disk_blocks = 2048;     // size of a disk in memory or of an image made anew
     std::string trace_file;          // where the chip appends its trace; empty: none
+    std::string bus_file;            // bus description (sim/bus_description.h); empty: the one disk above
     std::string vcd_file;            // where the bus's waveform is written; empty: none
 };
 
 // Settings from the environment (ZINTU_CARD_SEGMENT, ZINTU_CARD_PORT, ZINTU_CARD_DMA,
-// ZINTU_DISK_IMAGE, ZINTU_DISK_BLOCKS, ZINTU_TRACE, ZINTU_VCD). A value that cannot be used keeps
-// its default, and warnings gets one line for it naming the value used instead.
+// ZINTU_DISK_IMAGE, ZINTU_DISK_BLOCKS, ZINTU_TRACE, ZINTU_BUS, ZINTU_VCD). A value that
+// cannot be used keeps its default, and warnings gets one line for it naming the value
+// used instead.
 MachineSettings settings_from_environment(std::vector<std::string>& warnings);
 MachineSettings settings_from_environment();
 
 // What keeps these settings from running at all: a disk image that cannot be opened
 // read-write or is not a whole number of blocks, a trace file that cannot be opened for
-// appending, a waveform file that cannot be opened for writing. One line each; none when the machine can start. A missing disk image is
-// created here, at disk_blocks zero blocks.
+// appending, a bus description that cannot be read or is wrong ("FILE:LINE: ..."), one
+// of its images that cannot be used, a waveform file that cannot be opened for writing.
+// One line each; none when the machine can start. A missing disk image is created here,
+// at its number of zero blocks.
 std::vector<std::string> check_machine_settings(const MachineSettings& settings);
 
 class Machine final : public Bus, public WriteWatchPort {
@@ -75,7 +80,8 @@ public:
     Siop& siop() { return *siop_; }
     // The memory map as the card sees it when it masters the bus.
     BusMasterMemory& bus_master_memory() { return *chip_memory_; }
-    ScsiDisk& disk() { return *disk_; }
+    ScsiDisk& disk() { return *targets_.front(); }  // the first target: the disk at ID 0 without a bus file
+    ScsiDisk* target(int id);                          // the target at an ID, null when none
     // Why the disk image of the settings could not be used (the disk is then kept in
     // memory); empty when it is in use. check_machine_settings refuses such settings
     // before a machine is made.
@@ -92,13 +98,14 @@ private:
     bool in_card_ports(uint16_t port) const;
     uint8_t read_card(uint8_t offset);
     void write_card(uint8_t offset, uint8_t value);
+    void put_targets_on_bus();
 
     MachineSettings settings_;
     std::vector<uint8_t> memory_;
     DmaController dma_;
     ScsiBus scsi_bus_;
     std::string disk_problem_;
-    std::unique_ptr<ScsiDisk> disk_;
+    std::vector<std::unique_ptr<ScsiDisk>> targets_;
     std::unique_ptr<BusMasterMemory> chip_memory_;
     std::unique_ptr<ScriptTrace> trace_;
     std::unique_ptr<Siop> siop_;

@@ -152,6 +152,7 @@ MachineSettings settings_from_environment(std::vector<std::string>& warnings) {
     SettingsReader::file_name("ZINTU_DISK_IMAGE", settings.disk_image);
     reader.disk_blocks(settings.disk_blocks);
     SettingsReader::file_name("ZINTU_TRACE", settings.trace_file);
+    SettingsReader::file_name("ZINTU_BUS", settings.bus_file);
     SettingsReader::file_name("ZINTU_VCD", settings.vcd_file);
     return settings;
 }
@@ -163,7 +164,20 @@ MachineSettings settings_from_environment() {
 
 std::vector<std::string> check_machine_settings(const MachineSettings& settings) {
     std::vector<std::string> problems;
-    if (!settings.disk_image.empty()) {
+    if (!settings.bus_file.empty()) {
+        std::string why;
+        std::optional<BusDescription> bus = read_bus_description(settings.bus_file, why);
+        if (!bus) {
+            problems.push_back("zintu: " + why);
+        } else {
+            for (const TargetSetup& target : bus->targets) {
+                if (target.image.empty()) continue;
+                if (ImageFileDisk::open(target.image, target.blocks, why, target.block_size) == nullptr)
+                    problems.push_back("zintu: disk image " + target.image + " of target " +
+                                       std::to_string(target.id) + " " + why);
+            }
+        }
+    } else if (!settings.disk_image.empty()) {
         std::string why;
         if (ImageFileDisk::open(settings.disk_image, settings.disk_blocks, why) == nullptr)
             problems.push_back("zintu: disk image " + settings.disk_image + " " + why);

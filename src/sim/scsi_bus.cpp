@@ -1,5 +1,6 @@
 #include "sim/scsi_bus.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "sim/bus_monitor.h"
@@ -25,7 +26,10 @@ int highest_id(uint8_t mask) {
 
 ScsiBus::ScsiBus() : monitor_(&no_bus_monitor()) {}
 
-void ScsiBus::attach(uint8_t id, ScsiTarget& target) { targets_[id & 7] = &target; }
+void ScsiBus::attach(uint8_t id, ScsiTarget& target) {
+    targets_[id & 7] = &target;
+    target.attached(*this, id & 7);
+}
 
 void ScsiBus::detach(uint8_t id) {
     if (connected_id_ == (id & 7)) connected_id_ = -1;
@@ -42,7 +46,34 @@ void ScsiBus::reset() {
     }
     for (ScsiTarget* target : targets_)
         if (target != nullptr) target->reset();
+    reset_lines();
+}
+
+void ScsiBus::reset_by_target(int id) {
+    if (monitored_) {
+        flush_transfer();
+        BusEvent event;
+        event.kind = BusEventKind::bus_reset;
+        event.target = id;
+        tell(std::move(event));
+        monitor_->lines_changed(time_, BusLines{control_lines(), data_lines(), true});
+    }
+    for (ScsiTarget* target : targets_)
+        if (target != nullptr) target->reset_by_target();
+    reset_by_target_ = true;
+    reset_lines();
+}
+
+bool ScsiBus::take_reset_by_target() {
+    bool was = reset_by_target_;
+    reset_by_target_ = false;
+    return was;
+}
+
+void ScsiBus::reset_lines() {
     connected_id_ = -1;
+    reselecting_id_ = -1;
+    reselection_ids_ = 0;
     atn_ = false;
     ack_ = false;
     target_acknowledged_ = false;
@@ -61,7 +92,7 @@ void ScsiBus::reset() {
 // the bus. The initiator's own ID never answers its own selection. ATN that the
 // initiator already holds (SET ATN) is on the bus during the selection too.
 bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool attention) {
-    if (connected()) return false;
+    if (connected() || reselecting()) return false;
     attention = attention || atn_;
     atn_ = attention;
     ack_ = false;
@@ -81,12 +112,12 @@ bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool att
     }
     for (int id = id_count - 1; id >= 0; --id) {
         if (!(wanted & (1u << id)) || targets_[id] == nullptr) continue;
+        if (!targets_[id]->answers_selection()) break;
         selecting_ = false;
         selection_ids_ = 0;
         connected_id_ = id;
         targets_[id]->selected(attention);
-        notice_bus_free();
-        observe();
+        after_target_call(id);
         return true;
     }
     selecting_ = true;
@@ -105,6 +136,7 @@ void ScsiBus::end_selection() {
     }
     selecting_ = false;
     selection_ids_ = 0;
+    start_due_reselection();
     observe();
 }
 
@@ -132,7 +164,7 @@ void ScsiBus::acknowledge() {
     target_acknowledged_ = true;
     if (monitored_) record_byte(is_input(target->phase()) ? target->data() : initiator_data_, target->phase());
     target->acknowledge(is_input(target->phase()) ? 0 : initiator_data_);
-    observe();
+    after_target_call(connected_id_);
 }
 
 void ScsiBus::release_acknowledge() {
@@ -143,9 +175,98 @@ void ScsiBus::release_acknowledge() {
         return;
     }
     target_acknowledged_ = false;
+    int id = connected_id_;
     if (ScsiTarget* target = connected_target()) target->release_acknowledge();
+    after_target_call(id);
+}
+
+// What a target did when called: it may have left the bus or driven RST.
+void ScsiBus::after_target_call(int id) {
+    if (id >= 0 && targets_[id] != nullptr && targets_[id]->drives_reset()) return reset_by_target(id);
     notice_bus_free();
     observe();
+}
+
+// ---- reselection ----
+
+void ScsiBus::advance_to(uint64_t time) {
+    time_ = std::max(time_, time);
+    if (reselecting() && time_ >= reselection_started_ + reselection_timeout_units) {
+        ScsiTarget* target = targets_[reselecting_id_];
+        reselecting_id_ = -1;
+        reselection_ids_ = 0;
+        if (target != nullptr) target->reselection_timed_out();
+        observe();
+    }
+    start_due_reselection();
+}
+
+// A free bus is arbitrated for by the targets whose reselection is due; the highest ID
+// wins.
+void ScsiBus::start_due_reselection() {
+    if (connected() || selecting_ || reselecting()) return;
+    for (int id = id_count - 1; id >= 0; --id) {
+        ScsiTarget* target = targets_[id];
+        if (target == nullptr || target->reselection_due() > time_) continue;
+        reselecting_id_ = id;
+        reselection_started_ = time_;
+        reselection_ids_ = uint8_t(1u << id) | target->reselection_initiator();
+        if (monitored_) {
+            BusEvent arbitration;
+            arbitration.kind = BusEventKind::arbitration;
+            arbitration.initiator = id;
+            tell(std::move(arbitration));
+            BusEvent event;
+            event.kind = BusEventKind::reselection;
+            event.target = id;
+            event.initiator = highest_id(target->reselection_initiator());
+            tell(std::move(event));
+        }
+        observe();
+        return;
+    }
+}
+
+// While the bus is taken, its freeing starts what is due; nothing waits for a time.
+uint64_t ScsiBus::next_event_time() const {
+    if (reselecting()) return reselection_started_ + reselection_timeout_units;
+    if (connected() || selecting_) return ScsiTarget::never;
+    uint64_t next = ScsiTarget::never;
+    for (ScsiTarget* target : targets_)
+        if (target != nullptr) next = std::min(next, target->reselection_due());
+    return next;
+}
+
+bool ScsiBus::answer_reselection() {
+    if (!reselecting()) return false;
+    int id = reselecting_id_;
+    reselecting_id_ = -1;
+    reselection_ids_ = 0;
+    connected_id_ = id;
+    targets_[id]->reselected();
+    after_target_call(id);
+    return true;
+}
+
+bool ScsiBus::parity_error() const {
+    ScsiTarget* target = connected_target();
+    return target != nullptr && target->parity_error();
+}
+
+bool ScsiBus::transfer_mode_mismatch(uint8_t sxfer) const {
+    ScsiTarget* target = connected_target();
+    if (target == nullptr || !target->checks_transfer_mode()) return false;
+    bool synchronous = target->synchronous_offset() != 0;
+    return synchronous != ((sxfer & 0x0F) != 0);
+}
+
+void ScsiBus::report_fault(int target_id, const char* what) {
+    if (!monitored_) return;
+    BusEvent event;
+    event.kind = BusEventKind::fault;
+    event.target = target_id;
+    event.text = what;
+    tell(std::move(event));
 }
 
 bool ScsiBus::connected() const { return connected_target() != nullptr; }
@@ -164,6 +285,7 @@ ScsiPhase ScsiBus::phase() const {
 
 uint8_t ScsiBus::control_lines() const {
     uint8_t lines = 0;
+    if (reselecting()) lines |= scsi_line::sel | scsi_line::io;
     if (ack_) lines |= scsi_line::ack;
     if (atn_) lines |= scsi_line::atn;
     if (selecting_) lines |= scsi_line::sel;
@@ -176,6 +298,7 @@ uint8_t ScsiBus::control_lines() const {
 
 uint8_t ScsiBus::data_lines() const {
     if (selecting_) return selection_ids_;
+    if (reselecting()) return reselection_ids_;
     ScsiTarget* target = connected_target();
     if (target == nullptr) return 0;
     return is_input(target->phase()) ? target->data() : initiator_data_;
@@ -189,7 +312,10 @@ ScsiTarget* ScsiBus::connected_target() const {
 
 // A target that let go of BSY has left the bus.
 void ScsiBus::notice_bus_free() {
-    if (connected_id_ >= 0 && connected_target() == nullptr) connected_id_ = -1;
+    if (connected_id_ >= 0 && connected_target() == nullptr) {
+        connected_id_ = -1;
+        start_due_reselection();
+    }
 }
 
 // ---- monitoring ----

@@ -8,6 +8,14 @@
 // nobody answers leaves SEL and both IDs on the bus until the initiator gives up
 // (`end_selection`, a new selection or a reset), as a chip waiting out its timeout does.
 //
+// Reselection: whoever owns time calls `advance_to`; a disconnected target whose
+// reselection is due arbitrates when the bus is free (the highest ID wins) and puts
+// SEL, I/O, its ID bit and the initiator's on the bus. The initiator answers
+// (`answer_reselection`), and the target goes on in MESSAGE IN; unanswered after
+// `reselection_timeout_units` the target lets go and tries again after its delay.
+// A target that drives RST resets the bus and everyone on it at once; the initiator
+// learns it from `take_reset_by_target`.
+//
 // A `BusMonitor` (sim/bus_monitor.h) hears every change of the lines and every protocol
 // event, stamped with the bus's time: the simulated time that whoever owns time (the
 // machine, the engine) last set with `set_time`.
@@ -34,6 +42,7 @@ struct BusEvent;
 class ScsiBus {
 public:
     static constexpr int id_count = 8;
+    static constexpr uint64_t reselection_timeout_units = 250'000;  // 250 ms
 
     ScsiBus();
 
@@ -60,6 +69,21 @@ public:
     uint8_t control_lines() const;                 // SBCL: REQ ACK BSY SEL ATN MSG C/D I/O as now
     uint8_t data_lines() const;                    // SBDL: target's byte in in phases, initiator's in out phases
 
+    // Reselection and the time it depends on.
+    void advance_to(uint64_t time);                // starts due reselections, times out unanswered ones
+    uint64_t next_event_time() const;              // when advance_to has something to do; never: nothing
+    bool reselecting() const { return reselecting_id_ >= 0; }
+    uint8_t reselection_ids() const { return reselection_ids_; }  // on the data lines: both IDs
+    bool answer_reselection();                     // the initiator answers: the target is connected
+    // Faults on the lines, for the initiator.
+    bool parity_error() const;                     // the byte on the bus now has bad parity
+    // Whether a data transfer with this SXFER offset (its low four bits) disagrees
+    // with what the connected target agreed.
+    bool transfer_mode_mismatch(uint8_t sxfer) const;
+    bool take_reset_by_target();                   // true once after a target drove RST
+    // A target tells what fault it applies (for the monitor).
+    void report_fault(int target_id, const char* what);
+
     // Simulated time, in the engine's units; events are stamped with it.
     void set_time(uint64_t units) { time_ = units; }
     uint64_t time() const { return time_; }
@@ -77,6 +101,10 @@ private:
         if (monitored_) observe_changes();
     }
     void observe_changes();
+    void after_target_call(int id);
+    void reset_by_target(int id);
+    void reset_lines();
+    void start_due_reselection();
     void record_byte(uint8_t byte, ScsiPhase phase);
     void flush_transfer();
     void tell(BusEvent event);
@@ -90,6 +118,10 @@ private:
     uint8_t selection_ids_ = 0;     // on the data lines while SEL is held
     uint8_t initiator_data_ = 0;
     uint64_t time_ = 0;
+    int reselecting_id_ = -1;       // the target reselecting now, -1 when none
+    uint8_t reselection_ids_ = 0;
+    uint64_t reselection_started_ = 0;
+    bool reset_by_target_ = false;
 
     // What the monitor was last told.
     BusMonitor* monitor_;

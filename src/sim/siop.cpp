@@ -43,7 +43,7 @@ Siop::Siop(BusMasterMemory& memory, ScsiBus& scsi, DmaController& dma, int dma_c
 // and ACK released), at ID 7, with nothing of a script in progress.
 void Siop::power_up() {
     regs_.fill(0);
-    regs_[SCID] = power_up_scid;
+    regs_[SCID] = power_up_id_mask_;
     dstat_causes_ = 0;
     sstat0_ = 0;
     abort_requested_ = false;
@@ -164,6 +164,11 @@ uint8_t Siop::pop_scsi_fifo() {
 void Siop::set_connected(bool connected) {
     if (connected) regs_[SCNTL1] |= scntl1_connected;
     else regs_[SCNTL1] &= uint8_t(~scntl1_connected);
+}
+
+void Siop::set_initiator_id(int id) {
+    power_up_id_mask_ = uint8_t(1u << (id & 7));
+    regs_[SCID] = power_up_id_mask_;
 }
 
 bool Siop::connected() const { return regs_[SCNTL1] & scntl1_connected; }

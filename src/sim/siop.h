@@ -85,6 +85,8 @@ public:
     // A byte arriving from the SCSI bus into the SCSI FIFO (dropped when it is full).
     void push_scsi_fifo(uint8_t byte);
     void set_connected(bool connected);
+    // The ID SCID holds at power-up (and now, if the chip has not been set up yet).
+    void set_initiator_id(int id);
     // Appends what the chip does to this trace (null: none).
     void set_trace(ScriptTrace* trace) { engine_.set_trace(trace); }
 
@@ -137,6 +139,7 @@ private:
     bool held_in_reset_ = false;
     bool advancing_ = false;          // inside advance: time handed now is not handed again
     uint32_t start_address_ = 0;
+    uint8_t power_up_id_mask_ = power_up_scid;
     MemoryWatch watch_;
     ScriptEngine engine_;
 };

@@ -23,10 +23,22 @@ protected:
 
 TEST_F(AsmTool, BadArgumentsGiveTheUsageAndStatus2) {
     write_file("s.ss", "INT 1\n");
-    for (const char* args : {"", "-o", "s.ss -o", "s.ss t.ss", "-x s.ss", "s.ss -o a.lis -o b.lis"}) {
-        ToolRun r = run_asm(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find("usage: zintu-asm SOURCE [-o LISTING]"), std::string::npos) << args;
+    struct Bad {
+        const char* args;
+        const char* message;  // the first line on stderr
+    };
+    for (const Bad& bad : {Bad{"", "zintu-asm: no source named"}, Bad{"-o", "zintu-asm: -o needs a file name after it"},
+                           Bad{"s.ss -o", "zintu-asm: -o needs a file name after it"},
+                           Bad{"s.ss t.ss", "zintu-asm: a second source t.ss (one source at a time; the first is s.ss)"},
+                           Bad{"-x s.ss", "zintu-asm: unknown option -x"},
+                           Bad{"s.ss -o a.lis -o b.lis", "zintu-asm: -o is given twice"},
+                           Bad{"s.ss --header", "zintu-asm: --header needs a file name after it"},
+                           Bad{"s.ss -o both.h --header both.h", "zintu-asm: the listing and the header are one file, both.h; name two"}}) {
+        ToolRun r = run_asm(bad.args);
+        EXPECT_EQ(r.status, 2) << bad.args;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), bad.message) << bad.args;
+        bool usage_follows = std::string(bad.args).find("both") == std::string::npos;
+        EXPECT_EQ(r.err.find("usage: zintu-asm SOURCE [-o LISTING]") != std::string::npos, usage_follows) << bad.args;
     }
     EXPECT_EQ(run_asm("--help").status, 0);
 }
@@ -57,6 +69,35 @@ TEST_F(AsmTool, NeverWritesTheListingOverItsSource) {
     EXPECT_EQ(read_file("PROG.LIS"), source);
 }
 
+// The file writer finds a name in any letter case, so the check compares the files the
+// names resolve to, not the names.
+TEST_F(AsmTool, NeverWritesOverItsSourceByANameInAnotherLetterCase) {
+    const std::string source = "start:\nINT 1\n";
+    write_file("prog.ss", source);
+    write_file("demo.lis", source);  // a source whose default listing, demo.LIS, is itself
+    for (const char* args : {"prog.ss -o PROG.SS", "demo.lis", "prog.ss --header Prog.ss", "prog.ss --words -o ./PROG.ss"}) {
+        ToolRun r = run_asm(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("would overwrite the source"), std::string::npos) << args << ": " << r.err;
+    }
+    EXPECT_EQ(read_file("prog.ss"), source);
+    EXPECT_EQ(read_file("demo.lis"), source);
+}
+
+TEST_F(AsmTool, WarningsAreCountedAndTheListingWritten) {
+    write_file("prog.ss", "a = {1}\nstart:\nMOVE 2, a, WHEN CMD\nINT 1\n");
+    ToolRun r = run_asm("prog.ss");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "prog.ss:3:9: warning: a move of 2 bytes at 'a' runs past its 1 bytes\n0 errors, 1 warning\n");
+    EXPECT_NE(read_file("prog.LIS").find("Errors: 0   Warnings: 1\n"), std::string::npos);
+}
+
+TEST_F(AsmTool, AFolderIsNotASource) {
+    ToolRun r = run_asm(".");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zintu-asm: error: .: not a regular file\n");
+}
+
 TEST_F(AsmTool, ErrorsGoToStderrAndLeaveTheOldListingAlone) {
     write_file("prog.ss", "start:\nJUMP nowhere\nFROB 1\n");
     write_file("prog.LIS", "the old listing\n");
@@ -64,23 +105,24 @@ TEST_F(AsmTool, ErrorsGoToStderrAndLeaveTheOldListingAlone) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "prog.ss:2:6: error: 'nowhere' is not defined\n"
-              "prog.ss:3:1: error: unknown instruction 'FROB'\n");
+              "prog.ss:3:1: error: unknown instruction 'FROB': expected an instruction, a directive, 'name:' or 'name = ...'\n"
+              "2 errors, 0 warnings\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file("prog.LIS"), "the old listing\n");
 }
 
 TEST_F(AsmTool, UnreadableSourceOrListingIsAnError) {
     EXPECT_EQ(run_asm("missing.ss").status, 1);
-    EXPECT_EQ(read_file("err.txt"), "missing.ss: error: cannot read the file\n");
+    EXPECT_EQ(read_file("err.txt"), "zintu-asm: error: missing.ss: cannot read the file (No such file or directory)\n");
     EXPECT_EQ(run_asm(". -o dot.lis").status, 1);  // a folder
     EXPECT_FALSE(std::ifstream("dot.lis").good());
     write_file("huge.ss", std::string(5 << 20, ';'));
     EXPECT_EQ(run_asm("huge.ss").status, 1);
-    EXPECT_EQ(read_file("err.txt"), "huge.ss: error: the file is larger than any listing can hold (4 MiB)\n");
+    EXPECT_EQ(read_file("err.txt"), "zintu-asm: error: huge.ss: the file is larger than any listing can hold (4 MiB)\n");
     write_file("prog.ss", "INT 1\n");
     ToolRun r = run_asm("prog.ss -o no_such_folder/prog.lis");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "no_such_folder/prog.lis: error: cannot write the listing\n");
+    EXPECT_EQ(r.err, "zintu-asm: error: no_such_folder/prog.lis: cannot write the listing\n");
 }
 
 } // namespace

@@ -38,7 +38,8 @@ struct ErrorCase {
 
 const ErrorCase error_cases[] = {
     // Mnemonics and operands.
-    {"unknown_mnemonic", "start:\nMOVX 1, 2\n", "2:1: unknown instruction 'MOVX'"},
+    {"unknown_mnemonic", "start:\nMOVX 1, 2\n", "2:1: unknown instruction 'MOVX': did you mean MOVE?"},
+    {"unknown_word", "start:\nFROB 1\n", "2:1: unknown instruction 'FROB': expected an instruction, a directive, 'name:' or 'name = ...'"},
     {"jump_without_target", "JUMP\n", "1:5: JUMP needs a target"},
     {"int_without_vector", "INT , IF CMD\n", "1:5: INT needs a vector, found ','"},
     {"select_without_alternative", "SELECT ATN 0\n", "1:13: SELECT needs ',' and an alternative address"},
@@ -51,27 +52,27 @@ const ErrorCase error_cases[] = {
     {"undefined_name", "start:\nJUMP nowhere\n", "2:6: 'nowhere' is not defined"},
     {"doubly_defined_data", "a = {1}\na = {2}\n", "2:1: 'a' is already defined on line 1"},
     {"label_and_data_alike", "a = {1}\na:\n", "2:1: 'a' is already defined on line 1"},
-    {"reserved_word_as_label", "status:\n", "1:1: 'status' is a reserved word and cannot be a name"},
+    {"loader_keyword_as_data_name", "table = {1}\n", "1:1: 'table' cannot be a name here: the loader takes TABLE at a line's start as its keyword"},
     {"word_of_the_language_as_operand", "JUMP STATUS\n", "1:6: 'STATUS' is a word of the language, not a name"},
-    {"data_as_jump_target", "a = {1}\nJUMP a\n", "2:6: 'a' is data: a target is a label or a number"},
-    {"label_as_count", "x:\nMOVE x, x, WHEN CMD\n", "2:6: 'x' is a label: a value is a number or an ABSOLUTE value"},
+    {"data_as_jump_target", "a = {1}\nJUMP a\n", "2:6: 'a' is data: a target is a label, an ABSOLUTE value, an EXTERN symbol or a number"},
+    {"label_as_count", "x:\nMOVE x, x, WHEN CMD\n", "2:6: 'x' is a label: a value is a number, an ABSOLUTE value or an EXTERN symbol"},
     {"id_entry_for_move_from", "TABLE t\ns = ID{0, 1, 0, 0}\nMOVE FROM s, WHEN DATA_IN\n",
-     "3:11: 's' is an ID entry: MOVE FROM takes a TABLE entry with a count and an address"},
+     "3:11: 's' is an ID entry: MOVE FROM takes a TABLE entry with a count and an address, an ABSOLUTE offset or a number"},
     {"data_entry_for_select_from", "TABLE t\nb = 4{0}\nx:\nSELECT FROM b, REL(x)\n",
-     "4:13: 'b' is a TABLE entry: SELECT FROM takes an ID{...} entry of a TABLE"},
+     "4:13: 'b' is a TABLE entry: SELECT FROM takes an ID{...} entry of a TABLE, an ABSOLUTE offset or a number"},
     {"plain_data_for_move_from", "a = {1}\nMOVE FROM a, WHEN CMD\n",
-     "2:11: 'a' is data: MOVE FROM takes a TABLE entry with a count and an address"},
+     "2:11: 'a' is data: MOVE FROM takes a TABLE entry with a count and an address, an ABSOLUTE offset or a number"},
     {"name_after_the_plus", "ABSOLUTE k = 1\na = {1}\nMOVE 1, a + k, WHEN CMD\n", "3:13: expected a number after '+', found 'k'"},
     // Values out of range.
     {"byte_over_255", "a = {1, 256}\n", "1:9: value 256 is out of range (0 to 255)"},
-    {"count_over_24_bits", "a = {1}\nMOVE 0x1000000, a, WHEN CMD\n", "2:6: count 16777216 is out of range (1 to 16777215)"},
-    {"count_zero", "a = {1}\nMOVE 0, a, WHEN CMD\n", "2:6: count 0 is out of range (1 to 16777215)"},
+    {"count_over_24_bits", "a = {1}\nMOVE 0x1000000, a, WHEN CMD\n", "2:6: count 16777216 is out of range (0 to 16777215)"},
+    {"memory_move_count_zero", "MOVE MEMORY 0, 0x100, 0x200\n", "1:13: count 0 is out of range (1 to 16777215)"},
     {"scsi_id_over_7", "x:\nSELECT 8, x\n", "2:8: SCSI ID 8 is out of range (0 to 7)"},
     {"register_data_over_255", "MOVE 0x100 TO SCID\n", "1:6: value 256 is out of range (0 to 255)"},
     {"mask_over_255", "RETURN, IF 1 MASK 0x100\n", "1:19: mask 256 is out of range (0 to 255)"},
     {"number_over_32_bits", "INT 0x100000000\n", "1:5: number is out of range (more than 32 bits)"},
     {"octal_with_a_9", "INT 09\n", "1:5: malformed number (a leading 0 makes it octal)"},
-    {"upper_case_hex_prefix", "INT 0X10\n", "1:5: malformed number (a leading 0 makes it octal)"},
+    {"upper_case_hex_prefix_in_bytes", "a = {0X10}\n", "1:6: write 0x in a byte list: the loader reads 0X10 as 0"},
     {"relative_too_far", "x:\nJUMP REL(x + 0x1000000)\n", "2:10: REL() distance 16777208 is out of range (-8388608 to 8388607)"},
     {"repeat_count_zero", "a = 0{1}\n", "1:5: repeat count 0 is out of range (1 to 65535)"},
     // Phases and forms.
@@ -86,11 +87,31 @@ const ErrorCase error_cases[] = {
     {"block_move_with_if", "a = {1}\nMOVE 1, a, IF CMD\n", "2:12: a block move waits for its phase: write WHEN, not IF"},
     {"ptr_in_memory_move", "MOVE MEMORY 4, PTR 0x100, 0x200\n", "1:16: MOVE MEMORY takes no PTR"},
     {"ptr_then_tab", "a = {1}\nMOVE 4, PTR\ta, WHEN CMD\n", "2:9: PTR must be followed by a blank"},
-    {"select_from_without_rel", "TABLE t\ns = ID{0, 1, 0, 0}\nx:\nSELECT FROM s, x\n",
-     "4:16: SELECT FROM needs REL(label) for its alternative address"},
     {"two_registers_without_sfbr", "MOVE SCID TO SDID\n", "1:11: a register move between two registers goes through SFBR"},
     {"wide_register_without_byte", "MOVE 1 TO SRTCHA\n", "1:11: name one byte of SRTCHA: SRTCHA0 to SRTCHA3"},
     {"not_a_register", "MOVE 1 TO SCRATCH0\n", "1:11: expected a register after TO, found 'SCRATCH0'"},
+    // Slips, with the nearest names.
+    {"register_slip_after_to", "MOVE 1 TO SCRATCHA0\n", "1:11: expected a register after TO, found 'SCRATCHA0' (did you mean SRTCHA0?)"},
+    {"register_slip_as_source", "MOVE SCRATCHA0 | 1 TO SRTCHA0\n", "1:6: unknown register 'SCRATCHA0' (did you mean SRTCHA0?)"},
+    {"register_slip_copied", "MOVE SCRATCHA0 TO SFBR\n", "1:6: 'SCRATCHA0' is not defined (did you mean SRTCHA0?)"},
+    {"phase_slip_after_when", "a = {1}\nMOVE 1, a, WHEN MSGIN\n", "2:17: unknown phase 'MSGIN': did you mean MSG_IN?"},
+    {"phase_slip_in_condition", "x:\nJUMP x, WHEN MSGIN\n", "2:14: 'MSGIN' is not defined (did you mean MSG_IN?)"},
+    {"block_move_without_count", "a = {1}\nMOVE a, WHEN CMD\n", "2:6: a block move needs its byte count: MOVE count, address, WHEN phase"},
+    {"mask_after_a_comma_without_and", "RETURN, IF 1, MASK 2\n", "1:15: expected AND MASK after the data value, found 'MASK'"},
+    {"byte_outside_ascii", "INT \xE2\x80\x94\n", "1:5: unexpected character (byte 0xE2)"},
+    // Directives and the host's names.
+    {"arch_that_differs", "ARCH 825\nARCH 720\n", "2:1: ARCH 720 differs from ARCH 825 on line 1"},
+    {"entry_of_data", "a = {1}\nENTRY a\n", "2:7: 'a' is data: ENTRY exports a label"},
+    {"entry_of_nothing", "entry nowhere\nx:\nINT 1\n", "1:7: 'nowhere' is not defined"},
+    {"relative_to_an_absolute", "ABSOLUTE k = 4\nJUMP REL(k)\n", "2:10: 'k' is an ABSOLUTE value: REL() takes a label"},
+    {"scsi_id_field_over_8_bits", "ABSOLUTE id = 0x100\nx:\nSELECT id, x\n", "3:8: SCSI ID field 256 is out of range (0 to 255)"},
+    {"absolute_after_code_as_address", "x:\nABSOLUTE k = 0x400\nMOVE 1, k, WHEN CMD\n",
+     "3:9: the ABSOLUTE value 'k' names an address here: declare it before the first label or instruction, where the loader looks for it"},
+    {"extern_with_comment_as_address", "EXTERN e ; the host's\nx:\nMOVE 1, e, WHEN CMD\n",
+     "3:9: the loader would take line 1 as the place of 'e': end that EXTERN line at the name"},
+    {"slashes_on_an_extern_line", "EXTERN e // the host's\n", "1:10: the loader reads an EXTERN line to its end: write this comment after ';'"},
+    {"backslash_in_slashes_on_last_entry", "TABLE t\nb = {1} // a\\b\n",
+     "2:9: the loader would take the '\\' in this comment as a TABLE that goes on: write it after ';'"},
     // Declarations the loader could not read back.
     {"declaration_after_code", "x:\na = {1}\n", "2:1: declarations must come before the first instruction or label"},
     {"id_outside_table", "s = ID{0, 1, 0, 0}\n", "1:1: an ID{...} entry belongs in a TABLE"},
@@ -102,7 +123,7 @@ const ErrorCase error_cases[] = {
     {"backslash_outside_table", "a = {1}, \\\n", "1:10: ', \\' continues a TABLE, but no TABLE is open here"},
     {"extern_in_table", "TABLE t\nEXTERN c = {0}\n", "2:8: an EXTERN cell cannot be a TABLE entry"},
     {"extern_over_two_lines", "EXTERN c = {0,\n1}\n", "1:8: an EXTERN definition must fit on one line"},
-    {"extern_without_value", "EXTERN c\n", "1:9: EXTERN needs a value: expected '=', found the end of the line"},
+    {"extern_with_more_after_the_name", "EXTERN c d\n", "1:10: expected '= {...}' or the end of the line after the EXTERN name, found 'd'"},
     {"comment_in_open_list", "a = {1, ; first\n2}\n", "1:9: no comment may follow a brace list that goes on to the next line"},
     {"list_never_closed", "a = {1,\n", "1:1: the brace list opened here is never closed"},
     {"list_value_missing", "a = {1, }\n", "1:9: expected a byte value (a number), found '}'"},
@@ -147,6 +168,24 @@ TEST(AssemblerErrors, EveryFaultyLineIsReportedInLineOrder) {
     for (const assembler::Diagnostic& d : a.errors) all += std::to_string(d.line) + ":" + std::to_string(d.column) + " ";
     EXPECT_EQ(all, "1:9 5:6 6:1 7:18 10:5 ");
     EXPECT_EQ(a.listing, "");
+}
+
+TEST(AssemblerErrors, AnUnknownLineIsOneErrorAndTheLinesAfterItStillDeclare) {
+    // An unknown directive first: what follows it is still before the code.
+    const std::string source =
+        "TITLE the driver\n"
+        "ABSOLUTE k = 4\n"
+        "a = {1}\n"
+        "TABLE t\n"
+        "e = 4{0}\n"
+        "start:\n"
+        "MOVE k, a, WHEN CMD\n"
+        "FROB\n"
+        "JUMP start\n";
+    assembler::Assembly a = assemble(source);
+    std::string all;
+    for (const assembler::Diagnostic& d : a.errors) all += std::to_string(d.line) + ":" + std::to_string(d.column) + " ";
+    EXPECT_EQ(all, "1:1 8:1 ");
 }
 
 TEST(AssemblerErrors, NothingPastTheLineLimitIsLookedAt) {

@@ -82,9 +82,15 @@ std::vector<Example> table_examples(const std::vector<std::string>& lines) {
     return examples;
 }
 
-// Declarations laid out as in DEMO.SS, whose addresses the document's words show, and
-// every label the examples name.
+// Declarations laid out as in DEMO.SS, whose addresses the document's words show (the
+// driver scripts' ABSOLUTE and EXTERN names take no room), and every label the
+// examples name.
 const char* const declarations =
+    "ABSOLUTE entry_offset = 0x10\n"
+    "ABSOLUTE target_field = 0x05\n"
+    "ABSOLUTE fragment = 0x200\n"
+    "ABSOLUTE patched_count = 0\n"
+    "EXTERN host_buffer\n"
     "ABSOLUTE inquiry_copy = 0x00040000\n"
     "identify_msg = {0x80}\n"
     "inquiry_cdb = {0x12, 0x00, 0x00, 0x00, 0x24, 0x00}\n"

@@ -274,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Causes, DiskRefusal, ::testing::Values(
     RefusalCase{"TwelveByteCdb", {}, {0xA8, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 12, sense_code::invalid_command},
     RefusalCase{"ReservedGroupTakesSix", {}, {0x60, 0, 0, 0, 0, 0}, 6, sense_code::invalid_command},
     RefusalCase{"VendorGroupTakesSix", {}, {0xE0, 0, 0, 0, 0, 0}, 6, sense_code::invalid_command},
-    RefusalCase{"LunOneByIdentify", {0x81}, inquiry(), 6, sense_code::lun_not_supported},
-    RefusalCase{"LunOneInTheCdb", {}, {0x12, 0x20, 0, 0, 36, 0}, 6, sense_code::lun_not_supported},
+    RefusalCase{"LunOneByIdentify", {0x81}, {0x00, 0, 0, 0, 0, 0}, 6, sense_code::lun_not_supported},
+    RefusalCase{"LunOneInTheCdb", {}, {0x00, 0x20, 0, 0, 0, 0}, 6, sense_code::lun_not_supported},
     RefusalCase{"VitalProductData", {}, {0x12, 0x01, 0x80, 0, 36, 0}, 6, sense_code::invalid_field_in_cdb},
     RefusalCase{"LinkedCommand", {}, {0x00, 0, 0, 0, 0, 0x01}, 6, sense_code::invalid_field_in_cdb}),
     [](const auto& info) { return std::string(info.param.name); });

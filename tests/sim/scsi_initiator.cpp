@@ -26,9 +26,14 @@ size_t TestInitiator::send(ScsiPhase phase, const std::vector<uint8_t>& bytes) {
 
 Transcript TestInitiator::run(uint8_t target_id, const std::vector<uint8_t>& messages,
                               const std::vector<uint8_t>& cdb, const std::vector<uint8_t>& data_out) {
+    if (!bus_.select(uint8_t(1u << target_id), own_id_mask, !messages.empty())) return Transcript{};
+    return follow(messages, cdb, data_out);
+}
+
+Transcript TestInitiator::follow(const std::vector<uint8_t>& messages, const std::vector<uint8_t>& cdb,
+                                 const std::vector<uint8_t>& data_out) {
     Transcript t;
-    t.selected = bus_.select(uint8_t(1u << target_id), own_id_mask, !messages.empty());
-    if (!t.selected) return t;
+    t.selected = bus_.connected();
     size_t messages_sent = 0, data_sent = 0;
     constexpr long byte_limit = 1 << 22;  // a target that never lets go fails the test, not the run
     for (long moved = 0; bus_.connected() && bus_.requesting() && moved < byte_limit; ++moved) {

@@ -34,6 +34,10 @@ public:
     // bytes go as 0; MESSAGE OUT asked for beyond the messages gets NO OPERATION.
     Transcript run(uint8_t target_id, const std::vector<uint8_t>& messages, const std::vector<uint8_t>& cdb,
                    const std::vector<uint8_t>& data_out = {});
+    // The same for a connection that is already there (after a reselection the
+    // initiator answered): whatever the target asks for until it leaves the bus.
+    Transcript follow(const std::vector<uint8_t>& messages = {}, const std::vector<uint8_t>& cdb = {},
+                      const std::vector<uint8_t>& data_out = {});
 
     // Single steps, as a script's block moves make them. Each moves at most count bytes
     // while the target asks in this phase and returns the bytes moved.

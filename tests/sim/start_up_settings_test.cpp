@@ -60,7 +60,8 @@ TEST_P(StartUpRefusal, EndsWithStatusOneAndNeverTakesTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Files, StartUpRefusal, ::testing::Values(
     RefusalCase{"DiskImageNotWholeBlocks", "ZINTU_DISK_IMAGE", "zintu: disk image "},
-    RefusalCase{"TraceFileAFolder", "ZINTU_TRACE", "zintu: trace file "}),
+    RefusalCase{"TraceFileAFolder", "ZINTU_TRACE", "zintu: trace file "},
+    RefusalCase{"BusDescriptionNotToml", "ZINTU_BUS", "zintu: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
