@@ -195,6 +195,7 @@ void ScriptEngine::execute_next() {
     uint8_t* regs = chip_.regs_.data();
     waited_ = 0;
     uint32_t dsp = load_le32(regs + DSP);
+    instruction_address_ = dsp;
     uint32_t w1 = memory_.read32(dsp), w2 = memory_.read32(dsp + 4);
     store_le32(regs + DBC, w1);  // DCMD is its top byte
     store_le32(regs + DSPS, w2);
@@ -241,10 +242,34 @@ void ScriptEngine::step() {
     }
 }
 
+void ScriptEngine::write_memory(uint32_t address, uint8_t value) {
+    MemoryWatch& watch = chip_.watch_;
+    if (watch.any()) watch.writing(address, memory_.read(address), value, instruction_address_);
+    memory_.write(address, value);
+}
+
+void ScriptEngine::copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count) {
+    MemoryWatch& watch = chip_.watch_;
+    if (watch.any()) {
+        uint32_t start = uint32_t(to - memory_.ram());
+        if (std::optional<uint32_t> at = watch.first_watched(start, count)) {
+            uint32_t k = *at - start;
+            watch.writing(*at, to[k], from[k], instruction_address_);
+        }
+    }
+    std::memmove(to, from, count);
+}
+
+// A write into watched memory halts the chip once the instruction that made it is done.
 void ScriptEngine::finish(uint8_t dma_causes) {
     step_ = Step::fetch;
     waited_ = 0;
     if (!chip_.running_) return;  // the instruction stopped or reset the chip itself
+    if (chip_.watch_.hit() && dma_causes == 0 && !(chip_.regs_[DCNTL] & dcntl_single_step)) {
+        if (trace_ != nullptr) trace_event("stop: watched memory written");
+        chip_.halt(0);
+        return;
+    }
     if (chip_.regs_[DCNTL] & dcntl_single_step) dma_causes |= dstat_bit::single_step;
     if (dma_causes != 0) {
         if (trace_ != nullptr) {
@@ -372,7 +397,7 @@ void ScriptEngine::continue_block_move() {
         uint8_t byte;
         if (inbound) {
             byte = scsi_.data_lines();
-            memory_.write(address_, byte);
+            write_memory(address_, byte);
             if (!chip_.running_) return;  // the byte landed in the chip's own registers
             chip_.input_latch_ = byte;
             if (first_byte_) chip_.regs_[SFBR] = byte;
@@ -565,10 +590,10 @@ void ScriptEngine::continue_memory_move() {
         uint8_t* from = memory_.ram_span(address_, chunk);
         uint8_t* to = memory_.ram_span(destination_, chunk);
         if (from != nullptr && to != nullptr && (to <= from || to >= from + chunk)) {
-            std::memmove(to, from, chunk);  // no overlap that a forward copy would see
+            copy_in_ram(to, from, chunk);  // no overlap that a forward copy would see
         } else {
             for (uint32_t k = 0; k < chunk; ++k) {
-                memory_.write(destination_ + k, memory_.read(address_ + k));
+                write_memory(destination_ + k, memory_.read(address_ + k));
                 if (!chip_.running_) return;  // it wrote the chip's own registers
             }
         }

@@ -129,6 +129,10 @@ private:
     // Ends the current instruction with these DMA causes (single step added in that
     // mode); a non-zero result stops the chip.
     void finish(uint8_t dma_causes = 0);
+    // Every byte the chip writes into PC memory (a block move in, a memory move) goes
+    // through these two, where the write watches see it.
+    void write_memory(uint32_t address, uint8_t value);
+    void copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count);
     // Ends it with a SCSI cause: the chip stops.
     void stop_scsi(uint8_t scsi_causes);
     // The rest of the slice passes waiting; the watchdog fires when it has waited long.
@@ -156,6 +160,7 @@ private:
     int64_t credit_ = 0;         // units of the current slice not yet spent
     uint64_t waited_ = 0;        // units the current wait has lasted
     uint64_t instructions_ = 0;
+    uint32_t instruction_address_ = 0;  // where the instruction in progress was fetched
     Step step_ = Step::fetch;
     bool carry_ = false;
 
