@@ -1,7 +1,8 @@
 // Script engine speed on the simulated chip: a tight loop (a register move and a
-// conditional jump back), CALL/RETURN pairs, and a memory move in RAM beside memcpy of
-// the same size in the same run. Goals: 100 million instructions a second for the
-// loop; a memory move no slower than a quarter of memcpy. Each figure is the best of
+// conditional jump back) beside a bare fetch-decode-execute loop over the same two
+// instructions in the same run, CALL/RETURN pairs, and a memory move in RAM beside
+// memcpy of the same size. Goals: the engine loop at least 0.4 of the bare loop; a
+// memory move no slower than a quarter of memcpy. Each figure is the best of
 // five windows, so that a busy machine disturbs it less; an argument sets the seconds
 // each figure is measured for in all (default 1).
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "sim/machine.h"
 
 namespace {
@@ -70,6 +72,50 @@ double instructions_per_second(Machine& m, double seconds) {
     return rate;
 }
 
+// The loop's two instructions through a plain fetch-decode-execute loop: words from a
+// byte array, a switch on the class, the operator and the condition decoded from the
+// words each time, registers in a local array. No simulated time, no bus, no chip.
+double bare_instructions_per_second(double seconds) {
+    uint8_t memory[16];
+    zintu::put_le32(memory, 0x7E080100);  // MOVE SFBR + 1 TO SFBR
+    zintu::put_le32(memory + 4, 0);
+    zintu::put_le32(memory + 8, 0x800CFF00);  // JUMP 0 IF 0x00 AND MASK 0xFF
+    zintu::put_le32(memory + 12, 0);
+    uint8_t regs[64] = {};
+    uint32_t dsp = 0;
+    double rate = best_rate(seconds, [&] {
+        for (uint32_t k = 0; k < slice; ++k) {
+            uint32_t w1 = zintu::get_le32(memory + (dsp & 15)), w2 = zintu::get_le32(memory + (dsp & 15) + 4);
+            dsp += 8;
+            switch (w1 >> 30) {
+            case 1: {  // register := register op data
+                uint8_t& reg = regs[w1 >> 16 & 0x3F];
+                uint8_t data = uint8_t(w1 >> 8);
+                switch (w1 >> 24 & 7) {
+                case 0: reg = data; break;
+                case 2: reg |= data; break;
+                case 4: reg &= data; break;
+                case 6: reg = uint8_t(reg + data); break;
+                default: reg ^= data; break;
+                }
+                break;
+            }
+            case 2: {  // JUMP on a data compare
+                uint8_t mask = uint8_t(w1 >> 8);
+                bool holds = !(w1 & (1u << 18)) || ((regs[8] ^ uint8_t(w1)) & ~mask) == 0;
+                if (holds == bool(w1 & (1u << 19))) dsp = w2;
+                break;
+            }
+            default: dsp = 0; break;
+            }
+        }
+        asm volatile("" : : "r"(regs) : "memory");
+        return double(slice);
+    });
+    if (regs[8] == 0 && dsp == 0xFFFFFFFF) std::fprintf(stderr, "unreachable\n");
+    return rate;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +127,10 @@ int main(int argc, char** argv) {
         Machine m;
         // loop: MOVE SFBR + 1 TO SFBR; JUMP loop IF 0x00 AND MASK 0xFF (always true)
         put_words(m, script, {0x7E080100, 0, 0x800CFF00, script});
-        std::printf("engine loop: %.1f M instructions/s\n", instructions_per_second(m, window) / 1e6);
+        double engine = instructions_per_second(m, window);
+        double bare = bare_instructions_per_second(window);
+        std::printf("engine loop: %.1f M instructions/s, bare loop: %.1f M instructions/s, ratio %.2f\n", engine / 1e6,
+                    bare / 1e6, engine / bare);
     }
     {
         Machine m;

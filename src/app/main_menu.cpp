@@ -3,7 +3,7 @@
 #include "chip/hardware_config.h"
 #include "chip/register_file.h"
 #include "chip/register_window.h"
-#include "debug/breakpoints.h"
+#include "debug/breakpoint_list.h"
 #include "debug/code_window.h"
 #include "help/help_viewer.h"
 #include "listing/loader.h"

@@ -9,14 +9,15 @@
 #include "chip/register_table.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
-#include "debug/run_control.h"
+#include "debug/run_core.h"
+#include "debug/stop_report.h"
 #include "listing/load_state.h"
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
 #include "platform/dos.h"
 #include "platform/far_memory.h"
-#include "platform/program_files.h"
 #include "platform/hardware.h"
+#include "platform/program_files.h"
 #include "screen/video.h"
 #include "screen/window.h"
 
@@ -30,10 +31,6 @@ constexpr const char* reset_file = "zt00.rst";
 
 // The load window of the name dialog, whose inside the load's messages are read from.
 constexpr int load_window_row = 2, load_window_col = 1, load_window_width = 76, load_window_height = 5;
-
-bool interrupt_pending() {
-    return stop_cause::interrupt_pending(uint8_t(read_register(reg::ISTAT)));
-}
 
 // The values of the last read of every register, as the register window would show them.
 std::array<uint32_t, register_count> register_values{};
@@ -88,24 +85,6 @@ uint16_t label_line(const std::string& name) {
     return 0;
 }
 
-enum class RunEnd { stopped, instruction_limit, time_limit };
-
-// Polls ISTAT as the debugger's wait does, handing the chip time between polls, but no
-// more than the instructions left: the chip runs at most the limit, never past it.
-RunEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions) {
-    const uint64_t first = instructions();
-    uint64_t units = 0;
-    while (!interrupt_pending()) {
-        uint64_t done = instructions() - first;
-        if (done >= options.max_instructions) return RunEnd::instruction_limit;
-        if (units >= options.max_units) return RunEnd::time_limit;
-        uint64_t step = std::min<uint64_t>({passes_between_polls, options.max_instructions - done, options.max_units - units});
-        spend_loop_passes(uint32_t(step));
-        units += step;
-    }
-    return RunEnd::stopped;
-}
-
 void print_bit_list(std::FILE* out, int index, uint8_t value) {
     for (int b = 7; b >= 0; --b) {
         std::fprintf(out, stop_text::bit_line, (value >> b) & 1, b, bit_descriptions[index][7 - b]);
@@ -113,56 +92,23 @@ void print_bit_list(std::FILE* out, int index, uint8_t value) {
     }
 }
 
-struct Stop {
-    bool dma = false, scsi = false, breakpoint = false;
-    uint8_t dstat = 0, sstat0 = 0;
-    uint32_t dsps = 0;
-};
-
-// The analysis passes of the debugger's stop analysis: each pending interrupt reported
-// in its words; DSTAT's and SSTAT0's causes gathered over the passes.
-Stop analyse_stop(std::FILE* out) {
-    Stop stop;
-    for (int pass = 1; pass <= max_analysis_passes; ++pass) {
-        uint8_t istat = uint8_t(read_register(reg::ISTAT));
-        read_all_registers();
-        uint8_t dstat = register_table[reg::DSTAT].last_low_byte;
-        uint8_t sstat0 = register_table[reg::SSTAT0].last_low_byte;
-        if (istat & istat_dma_interrupt) {
-            stop.dma = true;
-            stop.dstat |= dstat;
-            stop.dsps = register_values[reg::DSPS];
-            bool breakpoint = (dstat & dstat_cause_mask) == dstat_interrupt_instruction && stop.dsps == breakpoint_vector;
-            stop.breakpoint = stop.breakpoint || breakpoint;
-            std::fprintf(out, "%s\n", breakpoint ? stop_text::breakpoint : stop_text::dma_interrupt);
-        }
-        if (istat & istat_scsi_interrupt) {
-            stop.scsi = true;
-            stop.sstat0 |= sstat0;
-            std::fprintf(out, "%s\n", stop_text::scsi_interrupt);
-        }
-        if (!interrupt_pending()) break;
+// Each pass as the debugger's message boxes name it, in the order they were made.
+void print_passes(std::FILE* out, const StopReport& stop) {
+    for (const StopPass& pass : stop.passes) {
+        if (pass.dma_interrupt) std::fprintf(out, "%s\n", pass.breakpoint ? stop_text::breakpoint : stop_text::dma_interrupt);
+        if (pass.scsi_interrupt) std::fprintf(out, "%s\n", stop_text::scsi_interrupt);
     }
-    if (!stop.dma) stop.dstat = register_table[reg::DSTAT].last_low_byte;
-    stop.dsps = register_values[reg::DSPS];
-    return stop;
 }
 
-void print_stop(std::FILE* out, const Stop& stop) {
+void print_stop(std::FILE* out, const StopReport& stop) {
     std::fprintf(out, stop_text::dstat_value, stop.dstat);
     std::fputc('\n', out);
     print_bit_list(out, reg::DSTAT, stop.dstat);
     std::fprintf(out, stop_text::sstat0_value, stop.sstat0);
     std::fputc('\n', out);
     print_bit_list(out, reg::SSTAT0, stop.sstat0);
-
-    // A stop on the interrupt instruction of END OF SCRIPTS (or of a breakpoint) leaves
-    // DSP past it; the debugger moves it back onto it.
-    if (stop.breakpoint) write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
-    uint32_t dsp = read_register(reg::DSP);
-    uint16_t line = line_of_address(dsp);
-    if (line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", dsp, line, line_text(line));
-    else std::fprintf(out, "DSP=0x%08x\n%s\n", dsp, stop_text::dsp_unknown);
+    if (stop.line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", stop.dsp, stop.line, line_text(stop.line));
+    else std::fprintf(out, "DSP=0x%08x\n%s\n", stop.dsp, stop_text::dsp_unknown);
     std::fprintf(out, "DSPS=0x%08x\n", stop.dsps);
 }
 
@@ -176,11 +122,22 @@ void print_registers(std::FILE* out) {
     }
 }
 
-int status_of(const BatchOptions& options, const Stop& stop) {
-    bool interrupt_instruction = stop.dma && !stop.scsi && (stop.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
+// The host's rule for a stop: the script's own interrupt instruction alone succeeds,
+// with the expected vector when one is given.
+int status_of(const BatchOptions& options, const StopReport& stop) {
+    bool interrupt_instruction = stop.causes.dma_interrupt && !stop.causes.scsi_interrupt &&
+                                 (stop.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
     if (!interrupt_instruction) return batch_status::other_stop;
     if (options.expect_int && stop.dsps != *options.expect_int) return batch_status::other_stop;
     return batch_status::success;
+}
+
+WaitRules batch_wait(const BatchOptions& options, const InstructionCounter& instructions) {
+    WaitRules rules;
+    rules.instructions = instructions;
+    rules.max_instructions = options.max_instructions;
+    rules.max_units = options.max_units;
+    return rules;
 }
 
 } // namespace
@@ -203,27 +160,25 @@ int run_batch(const BatchOptions& options, const InstructionCounter& instruction
         return batch_status::usage;
     }
     load_dsp(line_code_address(start).physical());
-    start_full_run();
+    start_chip(RunMode::full_run);
 
+    // The register accesses of the poll and of the abort give the chip a little more
+    // time: the count said is the one at the abort.
     uint64_t first = instructions();
-    RunEnd end = wait_for_stop(options, instructions);
-    if (end != RunEnd::stopped) {
-        // The register accesses of the poll and of the abort give the chip a little more
-        // time: the count said is the one at the abort.
-        write_register(reg::ISTAT, istat_abort);
-        write_register(reg::ISTAT, 0x00);
-        unsigned long long ran = instructions() - first;
-        if (end == RunEnd::instruction_limit)
-            std::fprintf(out, "Instruction limit reached: the chip was aborted after %llu instructions\n", ran);
-        else
-            std::fprintf(out, "Time limit reached: the chip was aborted after %llu ms of its time without a stop\n",
-                         static_cast<unsigned long long>(options.max_units / 1000));
-    }
-    Stop stop = analyse_stop(out);
+    WaitEnd end = wait_for_chip_stop(batch_wait(options, instructions));
+    unsigned long long ran = instructions() - first;
+    if (end == WaitEnd::instruction_limit)
+        std::fprintf(out, "Instruction limit reached: the chip was aborted after %llu instructions\n", ran);
+    else if (end == WaitEnd::time_limit)
+        std::fprintf(out, "Time limit reached: the chip was aborted after %llu ms of its time without a stop\n",
+                     static_cast<unsigned long long>(options.max_units / 1000));
+    StopReport stop = read_stop(end);
+    settle_on_stop(stop);
+    print_passes(out, stop);
     print_stop(out, stop);
     print_registers(out);
     set_register_read_observer(nullptr);
-    return end == RunEnd::stopped ? status_of(options, stop) : batch_status::limit_reached;
+    return end == WaitEnd::stopped ? status_of(options, stop) : batch_status::limit_reached;
 }
 
 } // namespace zintu

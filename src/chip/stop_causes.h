@@ -1,7 +1,7 @@
 #pragma once
 // What a chip stop is read from: the interrupt bits of ISTAT, the cause bits of DSTAT,
-// and the pace of the wait for them. The stop analysis on the screen and the batch
-// runner read a stop the same way.
+// and the pace of the wait for them, as the run core (debug/run_core.h) reads a stop
+// for the code window and the batch runner alike.
 #include <cstdint>
 
 namespace zintu::stop_cause {

@@ -38,7 +38,7 @@ uint16_t toggle_breakpoint(uint16_t line);
 bool breakpoint_planted_at(FarPtr code_address);
 uint16_t breakpoint_line_at(FarPtr code_address);
 
-// Shows the lines that hold breakpoints, in slot order, and waits for a key.
-void list_breakpoints();
+// Whether the slots count: not from a load until the first toggle after it.
+bool breakpoint_slots_live();
 
 } // namespace zintu

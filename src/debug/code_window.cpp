@@ -9,6 +9,7 @@
 #include "debug/bus_phase.h"
 #include "debug/listing_search.h"
 #include "debug/run_control.h"
+#include "debug/run_core.h"
 #include "debug/stop_analysis.h"
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
@@ -131,23 +132,20 @@ void find_in_listing() {
 void stop_analysis() { cw.top_line = wait_for_stop(cw.top_line); }
 
 void slow_run_step(Session& s, bool first) {
-    if (first) start_single_step();
-    else continue_single_step();
+    start_chip(first ? RunMode::single_step : RunMode::next_slow_step);
     stop_analysis();
     pace_slow_run(register_files.poll_speed);
     if (slow_run_goes_on()) s.pending = command::slow_run_next;
 }
 
 void keyed_run() {
-    start_full_run();
-    message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_attr());
+    start_chip(RunMode::keyed_run,
+               [] { message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_attr()); });
     stop_analysis();
 }
 
 void sigp_run() {
-    start_full_run();
-    message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_attr());
-    set_sigp();
+    start_chip(RunMode::sigp_run, [] { message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_attr()); });
     stop_analysis();
 }
 
@@ -184,7 +182,7 @@ void loop_run(const Session& s) {
             read_key();
             cw.loop_counter = 0;
         }
-        start_full_run();
+        start_chip(RunMode::loop_iteration);
         stop_analysis();
         if (cw.loop_counter == 0) break;
         if (w != nullptr) print_iteration(w);
@@ -211,9 +209,9 @@ bool perform(Session& s, uint8_t c) {
     case command::esc: return false;
     case command::slow_run: slow_run_step(s, true); break;
     case command::slow_run_next: slow_run_step(s, false); break;
-    case command::run: start_full_run(); stop_analysis(); break;
+    case command::run: start_chip(RunMode::full_run); stop_analysis(); break;
     case command::sigp_run: sigp_run(); break;
-    case command::step: start_single_step(); stop_analysis(); break;
+    case command::step: start_chip(RunMode::single_step); stop_analysis(); break;
     case command::load_dsp: load_dsp_at_cursor(s); break;
     case command::go_regs: register_window(); break;
     case command::keyed_run: keyed_run(); break;

@@ -1,5 +1,6 @@
 #pragma once
-// Waiting for the chip's interrupt after a start, and finding out why it stopped.
+// The code window's side of a chip stop: the run core's wait and analysis, shown in
+// message boxes.
 #include <cstdint>
 
 namespace zintu {

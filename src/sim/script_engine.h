@@ -51,6 +51,10 @@
 //     table-indirect form); DSPS the second word of every instruction. The fetch comes
 //     before the execution: a register move reads its own words in DBC and DSPS, and
 //     one that writes DSP's low bytes sends the next fetch there.
+//   - A block move in acknowledges each byte before it writes it to memory. A move
+//     whose own write stops the chip (ISTAT's abort bit or SCNTL1's RST through the
+//     card's window) counts that byte as moved in DBC and DNAD; one that resets the
+//     chip leaves every register at its power-up value.
 //   - Any stop, start, software reset or SCSI RST drops the instruction in progress:
 //     the next start fetches at DSP, which already points past it.
 //   - The simulated bus has no parity and no protocol faults: SSTAT0's parity error and
@@ -59,9 +63,10 @@
 //     (0x8C for an interrupt instruction, 0x89 for an illegal one); an instruction cut
 //     short by a SCSI cause, the watchdog or an abort reports that cause alone.
 #include <cstdint>
-#include <string>
 
 #include "sim/bus_master_memory.h"
+#include "sim/script_engine_decode.h"
+#include "sim/script_engine_trace.h"
 #include "sim/scsi_bus.h"
 
 namespace zintu::sim {
@@ -69,6 +74,10 @@ namespace zintu::sim {
 class Siop;
 class ScriptTrace;
 
+// The engine's code is split by instruction class: the fetch loop, the decode of the
+// class and what every class shares here and in script_engine.cpp; block moves, SCSI
+// I/O, transfers of control, register moves and memory moves in their own
+// script_engine_*.cpp (with the bodies the fetch loop runs at once in their headers).
 class ScriptEngine {
 public:
     static constexpr uint32_t units_per_instruction = 1;
@@ -91,10 +100,11 @@ public:
     // the watchdog counts).
     void wait_for_bus(uint32_t units);
 
-    void set_trace(ScriptTrace* trace) { trace_ = trace; }
+    void set_trace(ScriptTrace* trace) { trace_.attach(trace); }
     // An event the engine did not cause itself (an abort, a reset), for the trace.
-    void note(const char* text);
-    uint64_t instructions() const { return instructions_; }  // fetched since construction
+    void note(const char* text) { trace_.note(text); }
+    // Instructions fetched since construction, each counted once, however it ended.
+    uint64_t instructions() const { return state_.instructions; }
 
 private:
     enum class Step : uint8_t {
@@ -109,30 +119,68 @@ private:
         wait_forever,     // target mode: an initiator that never comes
     };
 
-    void run_plain();
-    void execute_next();
-    void step();
-    void execute_block_move(uint32_t w1, uint32_t w2);
+    // Everything the engine keeps between calls, as plain values: a copy of it and of
+    // the chip's registers and memory is the whole machine state of a script.
+    struct State {
+        int64_t credit = 0;       // units of the current slice not yet spent
+        uint64_t waited = 0;      // units the current wait has lasted
+        uint64_t instructions = 0;
+        Step step = Step::fetch;
+        bool carry = false;
+        // The instruction in progress.
+        uint32_t w1 = 0, w2 = 0;
+        uint32_t address = 0;     // block move: next memory byte; memory move: next source
+        uint32_t destination = 0; // memory move: next destination
+        uint32_t remaining = 0;   // bytes still to move
+        uint8_t move_phase = 0;
+        bool first_byte = false;  // block move in: the next byte is the move's first
+        uint32_t instruction = 0; // where the instruction in progress was fetched
+    };
+
+    // The fetch loop and the one decode of the class (script_engine.cpp).
+    void run_instructions();
+    const DecodedInstruction& fetch(uint32_t dsp);
+    void load_fetch_registers(const DecodedInstruction& d, uint32_t dsp_after);
+    void execute(const DecodedInstruction& d);
+    void resume();
+
+    // Block moves (script_engine_block_move.cpp).
+    void execute_block_move(const DecodedInstruction& d);
     void continue_block_move();
-    void execute_io(uint32_t w1, uint32_t w2);
-    void execute_select(uint32_t w1);
+    uint8_t receive_byte(bool last);
+    uint8_t send_byte(bool last);
+    void left_unexpectedly();
+
+    // SELECT, WAIT DISCONNECT, WAIT RESELECT, SET, CLEAR (script_engine_scsi_io.cpp).
+    void execute_scsi_io(const DecodedInstruction& d);
+    void execute_select(const DecodedInstruction& d);
     void try_select();
     void continue_select_timeout();
     void continue_wait_disconnect();
     void continue_wait_reselect();
     void execute_set_clear(uint32_t w1, bool set);
-    void execute_register_move(uint32_t w1);
-    void finish_transfer();
-    void execute_memory_move(uint32_t dsp, uint32_t w1, uint32_t w2, uint32_t w3);
+
+    // Register moves (script_engine_register_move.h): one body for the loop (plain
+    // registers known) and for registers with the program's semantics.
+    template <bool registers_plain>
+    void move_register(const DecodedInstruction& d, uint8_t op);
+    template <uint8_t op>
+    uint32_t move_plain_register(const DecodedInstruction& d);  // the DSP it leaves
+
+    // JUMP, CALL, RETURN, INT (script_engine_transfer.h and .cpp).
+    bool condition_holds(const DecodedInstruction& d) const;
+    uint32_t take_transfer(const DecodedInstruction& d);  // the DSP it leaves
+    void execute_transfer(const DecodedInstruction& d);
+    void continue_transfer();
+
+    // Memory moves (script_engine_memory_move.cpp).
+    void execute_memory_move(const DecodedInstruction& d);
     void continue_memory_move();
 
+    // Shared by the classes (script_engine.cpp).
     // Ends the current instruction with these DMA causes (single step added in that
     // mode); a non-zero result stops the chip.
     void finish(uint8_t dma_causes = 0);
-    // Every byte the chip writes into PC memory (a block move in, a memory move) goes
-    // through these two, where the write watches see it.
-    void write_memory(uint32_t address, uint8_t value);
-    void copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count);
     // Ends it with a SCSI cause: the chip stops.
     void stop_scsi(uint8_t scsi_causes);
     // The rest of the slice passes waiting; the watchdog fires when it has waited long.
@@ -140,44 +188,31 @@ private:
     // The target's REQ, for a move or a valid-phase wait: true when it is there; false
     // when the instruction waits (the slice is used up) or has ended.
     bool wait_for_request();
-    void left_unexpectedly();
+    // DBC (its count; DCMD stays the instruction's) and DNAD: what a move has left and
+    // where it stands.
+    void set_progress(uint32_t remaining, uint32_t address);
+    // True when a move's own write stopped the chip (it reached ISTAT's abort bit or
+    // SCNTL1's RST through the card's window): DBC and DNAD then count that byte as
+    // moved, unless the write reset the chip (every register at its power-up value).
+    bool stopped_by_own_write(uint32_t remaining, uint32_t address);
+    // Every byte the chip writes into PC memory (a block move in, a memory move) goes
+    // through these two, the one place that knows memory changed under the script (and
+    // where the write watches, Siop::write_watch, see it).
+    void write_memory(uint32_t address, uint8_t value);
+    void copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count);
 
     uint8_t read_register(uint8_t offset);
     void write_register(uint8_t offset, uint8_t value);
     uint32_t table_address(uint32_t offset_field);
     bool running() const;
 
-    void trace_instruction(uint32_t dsp, uint32_t w1, uint32_t w2, uint32_t w3, bool three_words);
-    void trace_event(const std::string& text);
-    void trace_bus();
-    void trace_bytes_flush();
-
     Siop& chip_;
     BusMasterMemory& memory_;
     ScsiBus& scsi_;
-    ScriptTrace* trace_ = nullptr;
-
-    int64_t credit_ = 0;         // units of the current slice not yet spent
-    uint64_t waited_ = 0;        // units the current wait has lasted
-    uint64_t instructions_ = 0;
-    uint32_t instruction_address_ = 0;  // where the instruction in progress was fetched
-    Step step_ = Step::fetch;
-    bool carry_ = false;
-
-    // The instruction in progress.
-    uint32_t w1_ = 0, w2_ = 0;
-    uint32_t address_ = 0;       // block move: next memory byte; memory move: next source
-    uint32_t destination_ = 0;   // memory move: next destination
-    uint32_t remaining_ = 0;     // bytes still to move
-    uint8_t move_phase_ = 0;
-    bool first_byte_ = false;    // block move in: the next byte is the move's first
-
-    // Trace: the bus as last written down, and the byte run of the current move.
-    bool traced_connected_ = false;
-    uint8_t traced_phase_ = 0xFF;
-    std::string run_bytes_;
-    uint32_t run_count_ = 0;
-    bool run_inbound_ = false;
+    uint8_t* const regs_;  // the chip's register block, as the engine works on it
+    State state_;
+    DecodedScript decoded_;
+    EngineTrace trace_;
 };
 
 } // namespace zintu::sim

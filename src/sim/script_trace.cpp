@@ -118,7 +118,7 @@ std::string transfer_text(uint32_t w1, uint32_t w2) {
 
 } // namespace
 
-ScriptTrace::ScriptTrace(const std::string& path) {
+ScriptTrace::ScriptTrace(const std::string& path, uint32_t bytes_shown) : bytes_shown_(bytes_shown) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 

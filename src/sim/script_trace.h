@@ -15,16 +15,21 @@ namespace zintu::sim {
 
 class ScriptTrace {
 public:
-    explicit ScriptTrace(const std::string& path);
+    static constexpr uint32_t default_bytes_shown = 16;
+
+    // `bytes_shown`: how many bytes of each transfer the trace writes out.
+    explicit ScriptTrace(const std::string& path, uint32_t bytes_shown = default_bytes_shown);
     ~ScriptTrace();
     ScriptTrace(const ScriptTrace&) = delete;
     ScriptTrace& operator=(const ScriptTrace&) = delete;
 
     bool is_open() const { return fd_ >= 0; }
     void line(const std::string& text);  // the newline is added
+    uint32_t bytes_shown() const { return bytes_shown_; }
 
 private:
     int fd_ = -1;
+    uint32_t bytes_shown_;
 };
 
 // "DATA_OUT", "DATA_IN", "CMD", "STATUS", "RES4", "RES5", "MSG_OUT", "MSG_IN".

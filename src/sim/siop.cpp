@@ -19,17 +19,9 @@ constexpr uint8_t dcntl_start = 0x04;
 constexpr uint8_t dcntl_software_reset = 0x01;
 constexpr uint8_t dsp_top_byte = DSP + 3;
 
-bool in_gap(uint8_t offset) { return offset >= first_gap && offset <= last_gap; }
-
-// Registers the program can only read: writes to them are lost.
-bool read_only(uint8_t offset) {
-    switch (offset) {
-    case SIDL: case SBDL: case SBCL: case DSTAT: case SSTAT0: case SSTAT1: case SSTAT2:
-    case CTEST0: case CTEST1: case CTEST2: case CTEST3: case CTEST9:
-        return true;
-    default:
-        return in_gap(offset);
-    }
+bool writes_lost(uint8_t offset) {
+    RegisterKind kind = register_kind(offset);
+    return kind == RegisterKind::status || kind == RegisterKind::gap;
 }
 
 } // namespace
@@ -48,8 +40,7 @@ void Siop::power_up() {
     sstat0_ = 0;
     abort_requested_ = false;
     sigp_ = false;
-    dma_fifo_bytes_ = 0;
-    scsi_fifo_.clear();
+    scsi_fifo_count_ = 0;
     input_latch_ = 0;
     latched_phase_ = 0;
     running_ = false;
@@ -90,19 +81,19 @@ uint8_t Siop::peek(uint8_t offset) const {
     case SSTAT1: return sstat1_value();
     case SSTAT2: return sstat2_value();
     case CTEST0: return 0;  // initiator mode, no transfer direction
-    case CTEST1: return dma_fifo_bytes_ == 0 ? ctest1_lanes_empty : 0;
+    case CTEST1: return ctest1_lanes_empty;
     case CTEST2: return 0;
     case CTEST3: return scsi_fifo_.empty() ? 0 : scsi_fifo_.front();
     case CTEST9: return chip_version;
     case ISTAT: return istat_value();
-    default: return in_gap(offset) ? 0 : regs_[offset];
+    default: return register_kind(offset) == RegisterKind::gap ? 0 : regs_[offset];
     }
 }
 
 void Siop::write(uint8_t offset, uint8_t value) {
     offset &= 0x3F;
     if (held_in_reset_ && offset != DCNTL) return;  // only the release gets through
-    if (read_only(offset)) return;
+    if (writes_lost(offset)) return;
     switch (offset) {
     case SCNTL1: write_scntl1(value); break;
     case ISTAT: write_istat(value); break;
@@ -151,13 +142,14 @@ void Siop::raise_scsi_cause(uint8_t scsi_causes) {
 }
 
 void Siop::push_scsi_fifo(uint8_t byte) {
-    if (scsi_fifo_.size() < scsi_fifo_depth) scsi_fifo_.push_back(byte);
+    if (scsi_fifo_count_ < scsi_fifo_depth) scsi_fifo_[scsi_fifo_count_++] = byte;
 }
 
 uint8_t Siop::pop_scsi_fifo() {
-    if (scsi_fifo_.empty()) return 0;
-    uint8_t byte = scsi_fifo_.front();
-    scsi_fifo_.pop_front();
+    if (scsi_fifo_count_ == 0) return 0;
+    uint8_t byte = scsi_fifo_[0];
+    std::copy(scsi_fifo_.begin() + 1, scsi_fifo_.begin() + scsi_fifo_count_, scsi_fifo_.begin());
+    --scsi_fifo_count_;
     return byte;
 }
 
@@ -187,9 +179,7 @@ void Siop::set_reg32(uint8_t offset, uint32_t value) {
     for (int k = 0; k < 4; ++k) regs_[(offset + k) & 0x3F] = uint8_t(value >> (8 * k));
 }
 
-uint8_t Siop::dstat_value() const {
-    return uint8_t((dma_fifo_bytes_ == 0 ? dstat_bit::dma_fifo_empty : 0) | dstat_causes_);
-}
+uint8_t Siop::dstat_value() const { return uint8_t(dstat_bit::dma_fifo_empty | dstat_causes_); }
 
 uint8_t Siop::istat_value() const {
     uint8_t value = 0;
@@ -206,7 +196,7 @@ uint8_t Siop::sstat1_value() const { return regs_[SCNTL1] & scntl1_assert_rst ? 
 
 // FIFO flags: the number of bytes in the SCSI FIFO; MSG C/D I/O latched at the last
 // phase mismatch.
-uint8_t Siop::sstat2_value() const { return uint8_t(scsi_fifo_.size() << 4 | latched_phase_); }
+uint8_t Siop::sstat2_value() const { return uint8_t(scsi_fifo_count_ << 4 | latched_phase_); }
 
 // Bit 4 is the connected flag itself: the chip sets it when it connects, and a write
 // forces it. A 1 written to bit 3 drives SCSI RST for as long as it stays 1; the rising
@@ -222,7 +212,7 @@ void Siop::write_scntl1(uint8_t value) {
 void Siop::reset_scsi_bus() {
     engine_.note("SCSI RST");
     set_connected(false);
-    scsi_fifo_.clear();
+    scsi_fifo_count_ = 0;
     input_latch_ = 0;
     scsi_.reset();
     raise_scsi_cause(sstat0_bit::scsi_reset);

@@ -18,7 +18,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
@@ -39,6 +38,28 @@ constexpr uint8_t SCNTL0 = 0x00, SCNTL1 = 0x01, SDID = 0x02, SIEN = 0x03, SCID =
                   DSPS = 0x30, DMODE = 0x34, DIEN = 0x39, DWT = 0x3A, DCNTL = 0x3B, SRTCHB = 0x3C;
 constexpr uint8_t first_gap = 0x35, last_gap = 0x38;  // no register there
 } // namespace siop_offset
+
+// What each byte of the block is, for the program and a script's register move alike.
+enum class RegisterKind : uint8_t {
+    plain,    // storage: reads back what was last written or what the chip put there
+    status,   // computed from the chip and the bus (some clear when read); writes are lost
+    command,  // a write acts (SCNTL1's RST, ISTAT's abort, DSP's top byte, DCNTL)
+    gap,      // no register: reads 0, ignores writes
+};
+
+constexpr std::array<RegisterKind, 64> register_kinds = [] {
+    using namespace siop_offset;
+    std::array<RegisterKind, 64> kinds{};
+    kinds.fill(RegisterKind::plain);
+    for (uint8_t offset : {SIDL, SBDL, SBCL, DSTAT, SSTAT0, SSTAT1, SSTAT2, CTEST0, CTEST1, CTEST2, CTEST3, CTEST9})
+        kinds[offset] = RegisterKind::status;
+    for (uint8_t offset : {SCNTL1, ISTAT, uint8_t(DSP + 3), DCNTL}) kinds[offset] = RegisterKind::command;
+    for (int offset = first_gap; offset <= last_gap; ++offset) kinds[offset] = RegisterKind::gap;
+    return kinds;
+}();
+
+constexpr RegisterKind register_kind(uint8_t offset) { return register_kinds[offset & 0x3F]; }
+constexpr bool plain_register(uint8_t offset) { return register_kind(offset) == RegisterKind::plain; }
 
 // DMA stop causes, as DSTAT shows them.
 namespace dstat_bit {
@@ -61,7 +82,7 @@ class Siop {
 public:
     static constexpr uint8_t chip_version = 0x02;  // what CTEST9 reads
     static constexpr uint8_t power_up_scid = 0x80;  // ID 7
-    static constexpr std::size_t scsi_fifo_depth = 8;
+    static constexpr uint8_t scsi_fifo_depth = 8;
 
     Siop(BusMasterMemory& memory, ScsiBus& scsi, DmaController& dma, int dma_channel);
     Siop(const Siop&) = delete;
@@ -131,8 +152,10 @@ private:
     uint8_t sstat0_ = 0;
     bool abort_requested_ = false;    // ISTAT bit 7 as last written
     bool sigp_ = false;               // ISTAT bit 5 as last written
-    uint32_t dma_fifo_bytes_ = 0;     // bytes of a transfer in flight
-    std::deque<uint8_t> scsi_fifo_;
+    // Bytes waiting in the SCSI FIFO, oldest first. The DMA FIFO is always empty: a
+    // block move takes each byte from the bus to memory in one step.
+    std::array<uint8_t, scsi_fifo_depth> scsi_fifo_{};
+    uint8_t scsi_fifo_count_ = 0;
     uint8_t input_latch_ = 0;         // SIDL: the last byte taken from the bus
     uint8_t latched_phase_ = 0;       // SSTAT2 bits 2-0: MSG C/D I/O at the last phase mismatch
     bool running_ = false;

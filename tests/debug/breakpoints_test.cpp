@@ -3,6 +3,7 @@
 // the list window.
 #include <gtest/gtest.h>
 
+#include "debug/breakpoint_list.h"
 #include "debug/breakpoints.h"
 #include "listing/listing_fixture.h"
 
