@@ -1,122 +1,200 @@
-// zintu-run LISTING [options]: runs a listing on the simulated machine, as the debugger
-// would load and run it, and answers with an exit status.
+// zintu-run LISTING... [options]: runs listings on the simulated machine, as the
+// debugger would load and run them, and answers with an exit status. One listing is
+// reported in full; several (or a folder) run in parallel, a line each.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
+#include "batch/instruction_budget.h"
+#include "batch/json_report.h"
+#include "batch/junit_report.h"
+#include "batch/run_command_line.h"
+#include "batch/suite_run.h"
 #include "build_info.h"
 #include "platform/bus.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "sim/machine.h"
 
 namespace {
 
-void usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: zintu-run LISTING [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N] [--bus FILE] [--vcd FILE]\n"
-                 "Loads the listing as Zintu does (the chip reset from zt00.rst in the current folder),\n"
-                 "runs it from its first instruction (or LABEL) until the chip stops, and reports the stop\n"
-                 "and the registers.\n"
-                 "  --registers FILE      apply a register file before the start\n"
-                 "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
-                 "  --max-instructions N  stop the run after N instructions (default 10000000)\n"
-                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML)\n"
-                 "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump)\n"
-                 "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
-                 "3 a listing or register file that cannot be loaded, 124 the instruction or time limit.\n"
-                 "ZINTU_DISK_IMAGE, ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is\n"
-                 "status 3.\n");
+using namespace zintu;
+
+constexpr const char* program = "zintu-run";
+
+// The machine settings' lines name the debugger; here they name this program.
+std::string as_ours(const std::string& line) {
+    const std::string theirs = "zintu: ";
+    return line.rfind(theirs, 0) == 0 ? std::string(program) + ": " + line.substr(theirs.size()) : line;
 }
 
-// A whole number: decimal, 0x hexadecimal or 0 octal, at most `largest`.
-std::optional<uint64_t> number(const char* text, uint64_t largest) {
-    if (text == nullptr || *text < '0' || *text > '9') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(text, &end, 0);
-    if (errno != 0 || *end != '\0' || value > largest) return std::nullopt;
-    return value;
-}
-
-bool parse_arguments(int argc, char** argv, zintu::BatchOptions& options, std::string& vcd_file) {
-    bool have_listing = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--start" && value != nullptr && *value != '\0') {
-            options.start_label = argv[++i];
-        } else if (arg == "--vcd" && value != nullptr && *value != '\0') {
-            vcd_file = argv[++i];
-        } else if (arg == "--registers" && value != nullptr && *value != '\0') {
-            options.registers_file = argv[++i];
-        } else if (arg == "--bus" && value != nullptr && *value != '\0') {
-            options.bus_file = argv[++i];
-        } else if (arg == "--expect-int") {
-            auto n = number(value, 0xFFFFFFFFull);
-            if (!n) return false;
-            options.expect_int = uint32_t(*n);
-            ++i;
-        } else if (arg == "--max-instructions") {
-            auto n = number(value, ~0ull);
-            if (!n || *n == 0) return false;
-            options.max_instructions = *n;
-            ++i;
-        } else if (!arg.empty() && arg[0] != '-' && !have_listing) {
-            options.listing = arg;
-            have_listing = true;
-        } else {
-            return false;
-        }
+// What is written into memory, read back whole: a report kept for a summary or a child.
+class TextSink {
+public:
+    TextSink() : file_(open_memstream(&data_, &size_)) {}
+    ~TextSink() {
+        if (file_ != nullptr) std::fclose(file_);
+        std::free(data_);
     }
-    return have_listing;
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    std::FILE* file() { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        return std::string(data_ != nullptr ? data_ : "", size_);
+    }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    std::FILE* file_;
+};
+
+// One script on a machine of its own, in this process: the outcome every report needs.
+ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings& settings, std::FILE* err_echo) {
+    TextSink report, errors;
+    sim::Machine machine(settings);
+    InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
+    InstructionBudgetBus bus(machine, instructions);
+    install_bus(&bus);
+    HeadlessConsole console;
+    install_console(&console);
+    reset_program_state();
+    BatchResult result = run_batch(options, instructions, [&bus](uint64_t n) { bus.limit(n); }, errors.file());
+    ScriptOutcome outcome;
+    outcome.listing = options.listing;
+    outcome.status = result.status;
+    outcome.summary = result.summary;
+    if (result.end != RunEnd::not_run) print_text_report(result, report.file());
+    outcome.report = report.text();
+    outcome.errors = errors.text();
+    outcome.json = batch_result_json(options, result);
+    install_console(nullptr);
+    install_bus(nullptr);
+    if (err_echo != nullptr) std::fputs(outcome.errors.c_str(), err_echo);
+    return outcome;
+}
+
+std::string dumped(const nlohmann::ordered_json& json) {
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// Everything the program writes on stdout goes through here: a write that fails (a full
+// disk, a closed pipe) is said on stderr and makes the status say so.
+int report_error = 0;  // errno of the first write of the report that failed
+
+bool kept(bool ok) {
+    if (!ok && report_error == 0) report_error = errno != 0 ? errno : EIO;
+    return ok;
+}
+
+bool written(const std::string& text) {
+    return kept(std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && !std::ferror(stdout));
+}
+
+bool write_junit(const std::string& name, const std::vector<ScriptOutcome>& outcomes, double seconds) {
+    SafeFileWriter out(name);
+    std::string xml = junit_xml(outcomes, seconds);
+    if (out.is_open() && std::fwrite(xml.data(), 1, xml.size(), out.file()) == xml.size() && out.commit()) return true;
+    std::fprintf(stderr, "%s: the JUnit report %s cannot be written\n", program, name.c_str());
+    return false;
+}
+
+std::string summary_line(const ScriptOutcome& o) {
+    return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + o.listing + ": " + o.summary + "\n";
+}
+
+int suite_status(const std::vector<ScriptOutcome>& outcomes) {
+    for (const ScriptOutcome& o : outcomes)
+        if (o.status != batch_status::success) return batch_status::other_stop;
+    return batch_status::success;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            usage(stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zintu-run %s\n", ZINTU_VERSION);
-            return 0;
-        }
+    RunCommand command;
+    std::string problem;
+    if (!parse_run_command(argc, argv, command, problem)) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        print_run_usage(stderr);
+        return batch_status::usage;
     }
-    zintu::BatchOptions options;
-    std::string vcd_file;
-    if (!parse_arguments(argc, argv, options, vcd_file)) {
-        usage(stderr);
-        return zintu::batch_status::usage;
+    if (command.help) {
+        print_run_usage(stdout);
+        return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
+    }
+    if (command.version) {
+        std::printf("%s %s\n", program, ZINTU_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
     }
 
     std::vector<std::string> warnings;
-    zintu::sim::MachineSettings settings = zintu::sim::settings_from_environment(warnings);
-    if (!options.bus_file.empty()) settings.bus_file = options.bus_file;
-    options.bus_file = settings.bus_file;
-    if (!vcd_file.empty()) settings.vcd_file = vcd_file;
-    for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
-    std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);
-    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
-    if (!problems.empty()) return zintu::batch_status::cannot_load;
+    sim::MachineSettings settings = sim::settings_from_environment(warnings);
+    if (!command.run.bus_file.empty()) settings.bus_file = command.run.bus_file;
+    command.run.bus_file = settings.bus_file;
+    if (!command.vcd_file.empty()) settings.vcd_file = command.vcd_file;
+    for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
+    std::vector<std::string> problems = sim::check_machine_settings(settings);
+    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
+    if (!problems.empty()) return batch_status::cannot_load;
 
-    zintu::sim::Machine machine(settings);
-    zintu::install_bus(&machine);
-    zintu::HeadlessConsole console;
-    zintu::install_console(&console);
-    zintu::reset_program_state();
-    int status = zintu::run_batch(options, [&machine] { return machine.siop().engine().instructions(); }, stdout, stderr);
-    std::fflush(stdout);
-    zintu::install_console(nullptr);
-    zintu::install_bus(nullptr);
-    return status;
+    bool any_folder = false;
+    std::vector<std::string> listings = expand_listings(command.inputs, any_folder);
+    if (listings.empty()) {
+        std::fprintf(stderr, "%s: no listing (*.LIS) in %s\n", program, command.inputs.front().c_str());
+        return batch_status::usage;
+    }
+    if (!settings.vcd_file.empty() && (listings.size() != 1 || any_folder)) {
+        std::fprintf(stderr, "%s: a waveform (--vcd or ZINTU_VCD) is written for one listing only\n", program);
+        return batch_status::usage;
+    }
+    auto started = std::chrono::steady_clock::now();
+    bool report_ok = true;
+    std::vector<ScriptOutcome> outcomes;
+    int status;
+    if (listings.size() == 1 && !any_folder) {
+        BatchOptions options = command.run;
+        options.listing = listings.front();
+        ScriptOutcome o = run_script(options, settings, stderr);
+        report_ok = written(command.report == ReportFormat::json ? dumped(o.json) : o.report);
+        status = o.status;
+        outcomes.push_back(std::move(o));
+    } else {
+        std::vector<BatchOptions> scripts;
+        for (const std::string& name : listings) {
+            scripts.push_back(command.run);
+            scripts.back().listing = name;
+        }
+        bool text = command.report == ReportFormat::text;
+        outcomes = run_scripts(
+            scripts, command.jobs != 0 ? command.jobs : available_cores(),
+            [&settings](const BatchOptions& options) { return run_script(options, settings, nullptr); },
+            [&](const ScriptOutcome& o) {
+                if (text) report_ok = written(summary_line(o)) && kept(std::fflush(stdout) == 0) && report_ok;
+            });
+        size_t passed = 0;
+        for (const ScriptOutcome& o : outcomes) passed += o.status == batch_status::success;
+        if (text) {
+            report_ok = written(std::to_string(passed) + " passed, " + std::to_string(outcomes.size() - passed) + " failed\n") &&
+                        report_ok;
+        } else {
+            nlohmann::ordered_json all{{"passed", passed}, {"failed", outcomes.size() - passed}, {"scripts", nlohmann::ordered_json::array()}};
+            for (const ScriptOutcome& o : outcomes) all["scripts"].push_back(o.json);
+            report_ok = written(dumped(all)) && report_ok;
+        }
+        status = suite_status(outcomes);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    bool junit_ok = command.junit_file.empty() || write_junit(command.junit_file, outcomes, seconds);
+    report_ok = kept(std::fflush(stdout) == 0) && report_ok;
+    if (!report_ok) std::fprintf(stderr, "%s: the report cannot be written: %s\n", program, std::strerror(report_error));
+    return report_ok && junit_ok ? status : batch_status::cannot_report;
 }

@@ -1,12 +1,14 @@
 #include "batch/batch_run.h"
 
-#include <array>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
+#include "batch/script_expectations.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
-#include "chip/register_table.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
 #include "debug/run_core.h"
@@ -23,6 +25,8 @@
 
 namespace zintu {
 
+std::string instruction_text(uint16_t line);
+
 namespace {
 
 using namespace stop_cause;
@@ -31,6 +35,8 @@ constexpr const char* reset_file = "zt00.rst";
 
 // The load window of the name dialog, whose inside the load's messages are read from.
 constexpr int load_window_row = 2, load_window_col = 1, load_window_width = 76, load_window_height = 5;
+// The lines of the load window that belong to the screen, not to what went wrong.
+constexpr std::string_view screen_only_lines[] = {"Loading File", "Press key to continue", "Opening Compiled .LIS file:"};
 
 // The values of the last read of every register, as the register window would show them.
 std::array<uint32_t, register_count> register_values{};
@@ -40,10 +46,18 @@ void remember_read(int index, uint32_t value) {
 
 std::string trimmed(std::string_view s) {
     size_t end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+    if (end == std::string_view::npos) return {};
+    size_t start = s.find_first_not_of(' ');
+    return std::string(s.substr(start, end + 1 - start));
 }
 
-// What the load wrote into its window, line by line, without the blank ones.
+bool belongs_to_the_screen(const std::string& line) {
+    return std::any_of(std::begin(screen_only_lines), std::end(screen_only_lines),
+                       [&](std::string_view s) { return line.rfind(s, 0) == 0; });
+}
+
+// What the load wrote into its window, line by line, without the blank ones and those
+// that only the screen needs.
 std::vector<std::string> load_window_lines() {
     const uint8_t* cells = far_bytes(FarPtr{uint16_t(video_memory_address >> 4), 0}, screen_bytes);
     std::vector<std::string> lines;
@@ -51,12 +65,29 @@ std::vector<std::string> load_window_lines() {
         std::string row;
         for (int c = 0; c < load_window_width; ++c)
             row += char(cells[((load_window_row + 1 + r) * screen_cols + load_window_col + 1 + c) * 2]);
-        if (std::string t = trimmed(row); !t.empty() && t != "Loading File") lines.push_back(t);
+        if (std::string t = trimmed(row); !t.empty() && !belongs_to_the_screen(t)) lines.push_back(t);
     }
     return lines;
 }
 
-bool loads(const BatchOptions& options, std::FILE* err) {
+// A name that stands for something other than a file's bytes (a folder, a device, a
+// FIFO) is refused before the loader would wait on it or call it missing.
+bool names_a_non_file(const std::string& name) {
+    struct stat st;
+    return ::stat(find_file_name(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+void problem(BatchResult& result, std::FILE* err, const std::string& line) {
+    result.problems.push_back(line);
+    std::fprintf(err, "zintu-run: %s\n", line.c_str());
+}
+
+bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
+    for (const std::string& name : {options.listing, listing_file_name(options.listing)})
+        if (names_a_non_file(name)) {
+            problem(result, err, name + " is not a regular file");
+            return false;
+        }
     if (open_for_reading(find_program_file(reset_file)) == nullptr)
         std::fprintf(err, "zintu-run: warning: no %s in the current folder or the installed files: the chip is not reset\n",
                      reset_file);
@@ -66,8 +97,11 @@ bool loads(const BatchOptions& options, std::FILE* err) {
     uint16_t loaded = load_listing(window, options.listing.c_str(), load);
     bool not_a_listing = load.load_end == LoadEnd::unexpected_number && listing.line_count <= 2;
     if (loaded == 0 || not_a_listing) {
-        std::fprintf(err, "zintu-run: %s cannot be loaded:\n", options.listing.c_str());
-        for (const std::string& line : load_window_lines()) std::fprintf(err, "  %s\n", line.c_str());
+        problem(result, err, options.listing + " cannot be loaded:");
+        for (const std::string& line : load_window_lines()) {
+            result.problems.push_back(line);
+            std::fprintf(err, "  %s\n", line.c_str());
+        }
     }
     if (window != nullptr) wn_close(window);
     return loaded != 0 && !not_a_listing;
@@ -85,6 +119,152 @@ uint16_t label_line(const std::string& name) {
     return 0;
 }
 
+// The run core's wait, with the batch run's limits: the instructions already executed
+// since the limit was set (by the start's own accesses) count against it.
+RunEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first) {
+    uint64_t already = instructions() - first;
+    WaitRules rules;
+    rules.instructions = instructions;
+    rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
+    rules.max_units = options.max_units;
+    switch (wait_for_chip_stop(rules)) {
+    case WaitEnd::instruction_limit: return RunEnd::instruction_limit;
+    case WaitEnd::time_limit: return RunEnd::time_limit;
+    default: return RunEnd::stopped;
+    }
+}
+
+// The size of the instruction at a code address: a memory move has three words.
+uint32_t instruction_size(FarPtr at) {
+    uint32_t words[2];
+    if (!read_code_words(at, words)) return 0;
+    return (words[0] >> 30) == 3 ? 12 : 8;
+}
+
+// The line of the instruction that ends right where DSP points, the one that raised the
+// stop (DSP is past it); of a label and its instruction at one address, the instruction.
+uint16_t instruction_line_before(uint32_t dsp) {
+    uint16_t best = 0;
+    uint32_t best_address = 0;
+    for (uint16_t n = listing.start_line; n != 0 && n <= listing.line_count; ++n) {
+        FarPtr code = line_code_address(n);
+        if (code.is_null() || code.physical() >= dsp) continue;
+        if (best == 0 || code.physical() >= best_address) {
+            best = n;
+            best_address = code.physical();
+        }
+    }
+    if (best == 0 || best_address + instruction_size(line_code_address(best)) != dsp) return 0;
+    return best;
+}
+
+// The run core's analysis, in the batch runner's terms. There are no breakpoints in a
+// batch run: only a stop on END OF SCRIPTS is the stop instruction's, and a script's
+// own INT 0xFFFFFFFF is an interrupt instruction like any other, DSP left past it.
+void analyse_stop(RunEnd end, BatchResult& r) {
+    StopReport stop = read_stop(end == RunEnd::stopped          ? WaitEnd::stopped
+                                : end == RunEnd::time_limit     ? WaitEnd::time_limit
+                                                                : WaitEnd::instruction_limit);
+    uint32_t end_of_scripts = line_code_address(listing.line_count).physical();
+    r.ran_off_end = stop.causes.breakpoint && register_values[reg::DSP] - stop_instruction_size == end_of_scripts;
+    stop.causes.breakpoint = r.ran_off_end;
+    for (const StopPass& pass : stop.passes) {
+        if (pass.dma_interrupt)
+            r.messages.push_back(pass.breakpoint && r.ran_off_end ? stop_text::breakpoint : stop_text::dma_interrupt);
+        if (pass.scsi_interrupt) r.messages.push_back(stop_text::scsi_interrupt);
+    }
+    r.dstat = stop.dstat;
+    r.sstat0 = stop.sstat0;
+    r.dsps = stop.dsps;
+    // An abort stops the chip wherever it is: only a stop of the chip's own is raised by
+    // the instruction DSP has just passed.
+    r.stop_line = end == RunEnd::stopped ? instruction_line_before(read_register(reg::DSP)) : 0;
+    r.stop_address = r.stop_line != 0 ? line_code_address(r.stop_line).physical() : 0;
+    settle_on_stop(stop);
+    r.dsp = stop.dsp;
+    r.dsp_line = stop.line;
+    r.interrupt = !r.ran_off_end && stop.causes.dma_interrupt && !stop.causes.scsi_interrupt &&
+                  (stop.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
+}
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", value);
+    return text;
+}
+
+std::string set_bits(int index, uint8_t value, uint8_t mask) {
+    std::string words;
+    for (int b = 7; b >= 0; --b)
+        if ((value & mask) >> b & 1) words += (words.empty() ? "" : ", ") + std::string(bit_descriptions[index][7 - b]);
+    return words;
+}
+
+// The expected stop, or the lines saying how this one differs.
+void judge_stop(const BatchOptions& options, BatchResult& r) {
+    bool expects_end = options.expect_end || (options.expect_int && *options.expect_int == breakpoint_vector);
+    if (r.ran_off_end && !expects_end) {
+        r.failures.push_back("ran off the end of the script: END OF SCRIPTS reached, no interrupt instruction of its own");
+    } else if (!r.interrupt && !r.ran_off_end) {
+        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got no interrupt instruction");
+        else if (options.expect_end) r.failures.push_back("expected the end of the script, got another stop");
+        else r.failures.push_back("not an interrupt instruction");
+    } else if (options.expect_int && r.dsps != *options.expect_int) {
+        r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + hex(r.dsps));
+    } else if (options.expect_end && !options.expect_int && !r.ran_off_end) {
+        r.failures.push_back("expected the end of the script, got " + hex(r.dsps));
+    }
+}
+
+// False when an address names nothing: the command line (or the script's expect line)
+// was wrong, not the run.
+bool check_memory(const BatchOptions& options, const std::vector<ExpectedBytes>& own, BatchResult& r) {
+    bool resolved = true;
+    for (const MemoryDump& d : options.dumps) {
+        std::string why;
+        std::optional<uint32_t> at = resolve_memory_address(d.address, d.length, why);
+        if (!at) {
+            r.failures.push_back("--dump: " + d.address + " " + why);
+            resolved = false;
+            continue;
+        }
+        r.dumps.push_back({d.address, *at, read_memory(*at, d.length)});
+    }
+    std::vector<ExpectedBytes> all = options.expect_bytes;
+    all.insert(all.end(), own.begin(), own.end());
+    for (const ExpectedBytes& e : all) {
+        std::string why;
+        std::optional<uint32_t> at = resolve_memory_address(e.address, uint32_t(e.bytes.size()), why);
+        if (!at) {
+            r.failures.push_back("expected bytes: " + e.address + " " + why);
+            resolved = false;
+            continue;
+        }
+        std::string differs = compare_expected_bytes(e, *at, read_memory(*at, uint32_t(e.bytes.size())));
+        if (!differs.empty()) r.failures.push_back(differs);
+    }
+    return resolved;
+}
+
+std::string stop_words(const BatchResult& r) {
+    std::string place = r.stop_line != 0  ? "stopped by line " + std::to_string(r.stop_line) + ": " + instruction_text(r.stop_line)
+                        : r.dsp_line != 0 ? "DSP at line " + std::to_string(r.dsp_line) + ": " + instruction_text(r.dsp_line)
+                                          : "DSP " + hex(r.dsp) + " at no line";
+    if (r.end == RunEnd::instruction_limit)
+        return "instruction limit reached after " + std::to_string(r.instructions) + " instructions; " + place;
+    if (r.end == RunEnd::time_limit) return "time limit reached; " + place;
+    if (!r.failures.empty()) return r.failures.front() + "; " + place;
+    if (r.ran_off_end) return "ran off the end of the script; " + place;
+    if (r.interrupt) return "INT " + hex(r.dsps) + "; " + place;
+    if (r.sstat0 != 0) return "SCSI stop (" + set_bits(reg::SSTAT0, r.sstat0, 0xFF) + "); " + place;
+    return "DMA stop (" + set_bits(reg::DSTAT, r.dstat, dstat_cause_mask) + "); " + place;
+}
+
+int status_of(const BatchResult& r) {
+    if (r.end == RunEnd::instruction_limit || r.end == RunEnd::time_limit) return batch_status::limit_reached;
+    return r.failures.empty() ? batch_status::success : batch_status::other_stop;
+}
+
 void print_bit_list(std::FILE* out, int index, uint8_t value) {
     for (int b = 7; b >= 0; --b) {
         std::fprintf(out, stop_text::bit_line, (value >> b) & 1, b, bit_descriptions[index][7 - b]);
@@ -92,93 +272,104 @@ void print_bit_list(std::FILE* out, int index, uint8_t value) {
     }
 }
 
-// Each pass as the debugger's message boxes name it, in the order they were made.
-void print_passes(std::FILE* out, const StopReport& stop) {
-    for (const StopPass& pass : stop.passes) {
-        if (pass.dma_interrupt) std::fprintf(out, "%s\n", pass.breakpoint ? stop_text::breakpoint : stop_text::dma_interrupt);
-        if (pass.scsi_interrupt) std::fprintf(out, "%s\n", stop_text::scsi_interrupt);
-    }
-}
-
-void print_stop(std::FILE* out, const StopReport& stop) {
-    std::fprintf(out, stop_text::dstat_value, stop.dstat);
-    std::fputc('\n', out);
-    print_bit_list(out, reg::DSTAT, stop.dstat);
-    std::fprintf(out, stop_text::sstat0_value, stop.sstat0);
-    std::fputc('\n', out);
-    print_bit_list(out, reg::SSTAT0, stop.sstat0);
-    if (stop.line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", stop.dsp, stop.line, line_text(stop.line));
-    else std::fprintf(out, "DSP=0x%08x\n%s\n", stop.dsp, stop_text::dsp_unknown);
-    std::fprintf(out, "DSPS=0x%08x\n", stop.dsps);
-}
-
-// Every register as a register file writes it, one "NAME = value;" a line.
-void print_registers(std::FILE* out) {
-    std::fprintf(out, "\n");
-    for (int k = 0; k < register_count; ++k) {
-        std::string name = trimmed(register_mnemonics[k]);
-        int digits = 2 * register_table[size_t(k)].width;
-        std::fprintf(out, "%-6s = 0x%0*x;\n", name.c_str(), digits, register_values[size_t(k)]);
-    }
-}
-
-// The host's rule for a stop: the script's own interrupt instruction alone succeeds,
-// with the expected vector when one is given.
-int status_of(const BatchOptions& options, const StopReport& stop) {
-    bool interrupt_instruction = stop.causes.dma_interrupt && !stop.causes.scsi_interrupt &&
-                                 (stop.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
-    if (!interrupt_instruction) return batch_status::other_stop;
-    if (options.expect_int && stop.dsps != *options.expect_int) return batch_status::other_stop;
-    return batch_status::success;
-}
-
-WaitRules batch_wait(const BatchOptions& options, const InstructionCounter& instructions) {
-    WaitRules rules;
-    rules.instructions = instructions;
-    rules.max_instructions = options.max_instructions;
-    rules.max_units = options.max_units;
-    return rules;
-}
-
 } // namespace
 
-int run_batch(const BatchOptions& options, const InstructionCounter& instructions, std::FILE* out, std::FILE* err) {
+std::string instruction_text(uint16_t line) {
+    std::string_view text = line_text(line);
+    text = text.substr(0, text.find(';'));
+    size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first, last + 1 - first));
+}
+
+BatchResult run_batch(const BatchOptions& options, const InstructionCounter& instructions,
+                      const InstructionLimit& limit, std::FILE* err) {
+    BatchResult r;
     register_values.fill(0);
     set_register_read_observer(remember_read);
     wn_init();
-    if (!loads(options, err)) return batch_status::cannot_load;
+    ScriptExpectations own = read_script_expectations(options.listing);
+    BatchOptions expected = options;
+    if (own.interrupt) expected.expect_int = own.interrupt;
+    if (own.end) expected.expect_end = true;
+    for (const std::string& line : own.problems) problem(r, err, options.listing + ": " + line);
+    if (!own.problems.empty()) {
+        r.status = batch_status::usage;
+        r.summary = r.problems.front();
+        set_register_read_observer(nullptr);
+        return r;
+    }
+    if (!loads(options, r, err)) {
+        r.summary = r.problems.size() > 1 ? r.problems[0] + " " + r.problems[1] : r.problems.front();
+        set_register_read_observer(nullptr);
+        return r;
+    }
     if (!options.registers_file.empty()) {
         if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
-            std::fprintf(err, "zintu-run: register file %s cannot be read\n", options.registers_file.c_str());
-            return batch_status::cannot_load;
+            problem(r, err, "register file " + options.registers_file + " cannot be read");
+            r.summary = r.problems.back();
+            set_register_read_observer(nullptr);
+            return r;
         }
         load_register_file(options.registers_file.c_str());
     }
     uint16_t start = listing.start_line != 0 ? listing.start_line : listing.line_count;
     if (!options.start_label.empty() && (start = label_line(options.start_label)) == 0) {
-        std::fprintf(err, "zintu-run: no label %s in %s\n", options.start_label.c_str(), options.listing.c_str());
-        return batch_status::usage;
+        problem(r, err, "no label " + options.start_label + " in " + options.listing);
+        r.status = batch_status::usage;
+        r.summary = r.problems.back();
+        set_register_read_observer(nullptr);
+        return r;
     }
+
+    uint64_t first = instructions();
+    if (limit) limit(options.max_instructions);
     load_dsp(line_code_address(start).physical());
     start_chip(RunMode::full_run);
-
-    // The register accesses of the poll and of the abort give the chip a little more
-    // time: the count said is the one at the abort.
-    uint64_t first = instructions();
-    WaitEnd end = wait_for_chip_stop(batch_wait(options, instructions));
-    unsigned long long ran = instructions() - first;
-    if (end == WaitEnd::instruction_limit)
-        std::fprintf(out, "Instruction limit reached: the chip was aborted after %llu instructions\n", ran);
-    else if (end == WaitEnd::time_limit)
-        std::fprintf(out, "Time limit reached: the chip was aborted after %llu ms of its time without a stop\n",
-                     static_cast<unsigned long long>(options.max_units / 1000));
-    StopReport stop = read_stop(end);
-    settle_on_stop(stop);
-    print_passes(out, stop);
-    print_stop(out, stop);
-    print_registers(out);
+    r.end = wait_for_stop(options, instructions, first);
+    r.instructions = instructions() - first;
+    if (r.end == RunEnd::instruction_limit)
+        r.messages.push_back("Instruction limit reached: the chip was aborted after " + std::to_string(r.instructions) +
+                             " instructions");
+    else if (r.end == RunEnd::time_limit)
+        r.messages.push_back("Time limit reached: the chip was aborted after " + std::to_string(options.max_units / 1000) +
+                             " ms of its time without a stop");
+    analyse_stop(r.end, r);
+    if (limit) limit(~0ull);
+    r.registers = register_values;
+    if (r.end == RunEnd::stopped) judge_stop(expected, r);
+    bool addresses_found = check_memory(expected, own.bytes, r);
+    r.status = addresses_found ? status_of(r) : batch_status::usage;
+    r.summary = stop_words(r);
     set_register_read_observer(nullptr);
-    return end == WaitEnd::stopped ? status_of(options, stop) : batch_status::limit_reached;
+    return r;
+}
+
+bool print_text_report(const BatchResult& r, std::FILE* out) {
+    for (const std::string& line : r.messages) std::fprintf(out, "%s\n", line.c_str());
+    std::fprintf(out, stop_text::dstat_value, r.dstat);
+    std::fputc('\n', out);
+    print_bit_list(out, reg::DSTAT, r.dstat);
+    std::fprintf(out, stop_text::sstat0_value, r.sstat0);
+    std::fputc('\n', out);
+    print_bit_list(out, reg::SSTAT0, r.sstat0);
+    if (r.dsp_line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", r.dsp, r.dsp_line, line_text(r.dsp_line));
+    else std::fprintf(out, "DSP=0x%08x\n%s\n", r.dsp, stop_text::dsp_unknown);
+    std::fprintf(out, "DSPS=0x%08x\n", r.dsps);
+    if (r.stop_line != 0) std::fprintf(out, "stopped by line %u: %s\n", r.stop_line, instruction_text(r.stop_line).c_str());
+    for (const std::string& line : r.failures) std::fprintf(out, "%s\n", line.c_str());
+
+    // Every register as a register file writes it, one "NAME = value;" a line.
+    std::fprintf(out, "\n");
+    for (int k = 0; k < register_count; ++k) {
+        std::string name = trimmed(register_mnemonics[k]);
+        int digits = 2 * register_table[size_t(k)].width;
+        std::fprintf(out, "%-6s = 0x%0*x;\n", name.c_str(), digits, r.registers[size_t(k)]);
+    }
+    for (const BatchResult::Dump& d : r.dumps) {
+        std::fprintf(out, "\nmemory at %s (0x%08x), %zu bytes:\n", d.address.c_str(), d.physical, d.bytes.size());
+        std::fputs(hex_dump(d.physical, d.bytes).c_str(), out);
+    }
+    return !std::ferror(out);
 }
 
 } // namespace zintu

@@ -3,19 +3,25 @@
 // from zt00.rst), started at its first instruction or at a label, run until the chip
 // stops, and the stop reported in the debugger's words, then every register. The exit
 // status tells how the run ended.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "batch/memory_checks.h"
+#include "chip/register_table.h"
 
 namespace zintu {
 
 namespace batch_status {
 constexpr int success = 0;
-constexpr int other_stop = 1;     // a stop other than the expected one
+constexpr int other_stop = 1;     // a stop other than the expected one, or memory that differs
 constexpr int usage = 2;
 constexpr int cannot_load = 3;    // a listing or register file that cannot be loaded
+constexpr int cannot_report = 4;  // the report (or the JUnit file) cannot be written
 constexpr int limit_reached = 124;
 } // namespace batch_status
 
@@ -25,15 +31,57 @@ struct BatchOptions {
     std::string registers_file;  // applied after the load's reset, before the start
     std::string bus_file;        // bus description (its [[host]] rules too); empty: ZINTU_BUS or one disk
     std::optional<uint32_t> expect_int;
+    bool expect_end = false;     // running off the script's end is the stop expected
     uint64_t max_instructions = 10'000'000;
     uint64_t max_units = 60'000'000;  // simulated time without a stop: a minute
+    std::vector<MemoryDump> dumps;             // shown after the stop
+    std::vector<ExpectedBytes> expect_bytes;  // checked after the stop
+};
+
+enum class RunEnd { not_run, stopped, instruction_limit, time_limit };
+
+// A run as the reports show it: the text one, the JSON one, a suite's summary line.
+struct BatchResult {
+    int status = batch_status::cannot_load;
+    RunEnd end = RunEnd::not_run;
+    std::vector<std::string> problems;  // why the script did not run, one line each
+    std::vector<std::string> messages;  // the stop analysis' lines, in order
+    uint8_t dstat = 0, sstat0 = 0;
+    uint32_t dsp = 0, dsps = 0;
+    uint16_t dsp_line = 0;              // the line DSP points at, 0 for none
+    uint16_t stop_line = 0;             // the line of the instruction that raised the stop
+    uint32_t stop_address = 0;
+    bool ran_off_end = false;           // stopped on END OF SCRIPTS
+    bool interrupt = false;             // stopped on an interrupt instruction of the script's own
+    uint64_t instructions = 0;          // what the chip executed from the start
+    std::array<uint32_t, register_count> registers{};
+    struct Dump {
+        std::string address;
+        uint32_t physical = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Dump> dumps;
+    std::vector<std::string> failures;  // why the stop is not the one expected, one line each
+    std::string summary;                // the run in one line
 };
 
 // The chip's count of instructions executed so far; it only grows.
 using InstructionCounter = std::function<uint64_t()>;
+// Limits the chip to that many more instructions, whatever the program's own accesses
+// hand it (zintu-run's bus); null when the run has no such limit of its own.
+using InstructionLimit = std::function<void(uint64_t)>;
 
 // Runs on the installed bus and console (a console that answers every key wait), from a
-// fresh program state. The report goes to `out`, problems to `err`.
-int run_batch(const BatchOptions& options, const InstructionCounter& instructions, std::FILE* out, std::FILE* err);
+// fresh program state. Problems that stop the run before it starts (messages beginning
+// "zintu-run: ") go to `err` as they happen; the result holds everything else.
+BatchResult run_batch(const BatchOptions& options, const InstructionCounter& instructions,
+                      const InstructionLimit& limit, std::FILE* err);
+
+// A listing line's text without its comment and the blanks around it.
+std::string instruction_text(uint16_t line);
+
+// The text report, as the debugger's stop analysis says it, then the registers, the
+// dumps and what differs. False when it could not be written.
+bool print_text_report(const BatchResult& result, std::FILE* out);
 
 } // namespace zintu

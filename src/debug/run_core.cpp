@@ -9,7 +9,6 @@
 #include "debug/breakpoints.h"
 #include "listing/loaded_listing.h"
 #include "memory/memory_watches.h"
-#include "platform/hardware.h"
 
 namespace zintu {
 
@@ -135,7 +134,6 @@ uint32_t dsp_address_of_line(uint16_t line) {
 }
 
 WaitEnd wait_for_chip_stop(const WaitRules& rules) {
-    void (*spend)(uint32_t) = rules.spend_passes != nullptr ? rules.spend_passes : spend_loop_passes;
     const uint64_t first = rules.instructions ? rules.instructions() : 0;
     uint64_t units = 0;
     while (!chip_stopped()) {
@@ -154,7 +152,7 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules) {
             return WaitEnd::aborted;
         }
         uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done, rules.max_units - units});
-        spend(uint32_t(pause));
+        rules.spend_passes(uint32_t(pause));
         units += pause;
     }
     return WaitEnd::stopped;

@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "debug/stop_report.h"
+#include "platform/hardware.h"
 
 namespace zintu {
 
@@ -50,9 +51,9 @@ struct WaitRules {
     std::function<uint64_t()> instructions;
     uint64_t max_instructions = no_limit;
     uint64_t max_units = no_limit;  // simulated time spent waiting, in loop passes
-    // Spends the passes between two polls (the platform's simulated time by default; the
-    // code window's paced loop, which a terminal also waits out in real time).
-    void (*spend_passes)(uint32_t passes) = nullptr;
+    // Spends the passes between two polls: simulated time alone, or the code window's
+    // counted loop, which a terminal also waits out in real time.
+    void (*spend_passes)(uint32_t passes) = spend_loop_passes;
     // Asked before each pause: true ends the wait (the user gives up on the chip).
     std::function<bool()> give_up;
     // Told when the chip still shows no stop after giving up, just before it is aborted.

@@ -44,7 +44,7 @@ TEST_F(BusWorld, ABadBusFileEndsTheRunWithStatusThreeBeforeItStarts) {
     ToolRun r = run("NONE.LIS --bus bus.toml");
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(contains(r.err, "zintu: bus.toml:3: target.disconnect must be one of \"never\", \"after-command\", "
+    EXPECT_TRUE(contains(r.err, "zintu-run: bus.toml:3: target.disconnect must be one of \"never\", \"after-command\", "
                                 "\"during-data\", \"both\" (not \"sometimes\")\n"))
         << r.err;
 }

@@ -5,33 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "asm/assembler.h"
-#include "support/temp_folder.h"
-#include "support/tool_run.h"
+#include "batch/zintu_run_fixture.h"
 
 namespace zintu::test {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// In a fresh folder holding the shipped zt00.rst, as the debugger is run from data/.
-class ZintuRun : public ::testing::Test {
-protected:
-    ZintuRun() { std::ofstream("zt00.rst", std::ios::binary) << read_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst"); }
-
-    static ToolRun run(const std::string& args, const std::string& environment = "") {
-        return run_tool(environment + " " + ZINTU_RUN_BINARY + " " + args);
-    }
-
-    static void assemble_to(const std::string& name, const std::string& source) {
-        assembler::Assembly a = assembler::assemble(source);
-        ASSERT_TRUE(a.errors.empty()) << a.errors[0].message;
-        std::ofstream(name, std::ios::binary) << a.listing;
-    }
-
-    TempFolder folder_;
-    const std::string demo_ = std::string(ZINTU_DATA_DIR) + "/DEMO.LIS";
-};
 
 TEST_F(ZintuRun, DemoEndsOnItsInterruptOne) {
     ToolRun r = run(demo_ + " --expect-int 1");
@@ -97,10 +74,13 @@ TEST_F(ZintuRun, StartsAtALabelAfterARegisterFile) {
     EXPECT_EQ(run("TWO.LIS --start third").status, 2);
 }
 
+// Running off the end is a failure of its own unless the run expects that vector.
 TEST_F(ZintuRun, RunningOffTheEndStopsOnEndOfScripts) {
     assemble_to("END.LIS", "start:\nMOVE 1 TO SRTCHB0\n");
     ToolRun r = run("END.LIS");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nran off the end of the script: END OF SCRIPTS reached")) << r.out;
+    EXPECT_EQ(run("END.LIS --expect-int 0xFFFFFFFF").status, 0);
     EXPECT_TRUE(contains(r.out, "  *** Software Breakpoint encountered ***\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "line 3: END OF SCRIPTS\nDSPS=0xffffffff\n")) << r.out;
 }
@@ -118,7 +98,7 @@ TEST_F(ZintuRun, FilesThatCannotBeLoaded) {
 
 TEST_F(ZintuRun, BadArgumentsGiveTheUsage) {
     for (const char* args : {"", "--expect-int", "DEMO.LIS --expect-int x1", "DEMO.LIS --max-instructions 0",
-                             "DEMO.LIS --frobnicate", "DEMO.LIS OTHER.LIS", "DEMO.LIS --start"}) {
+                             "DEMO.LIS --frobnicate", "DEMO.LIS --start"}) {
         ToolRun r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_TRUE(contains(r.err, "usage: zintu-run LISTING")) << args;

@@ -1,0 +1,32 @@
+#pragma once
+// zintu-run's command line: the listings (or folders of them) to run and the options
+// every one of them runs with. Each option is one entry in run_command_line.cpp, with
+// its field in BatchOptions (what a run does) or RunCommand (how the runs are reported).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+
+namespace zintu {
+
+enum class ReportFormat { text, json };
+
+struct RunCommand {
+    std::vector<std::string> inputs;  // listings and folders, as given
+    BatchOptions run;                 // every script's run; its listing is filled per script
+    unsigned jobs = 0;                // scripts run at once; 0: one per core
+    std::string junit_file;           // empty: no JUnit report
+    std::string vcd_file;             // the bus's waveform of a single script; empty: ZINTU_VCD or none
+    ReportFormat report = ReportFormat::text;
+    bool help = false;
+    bool version = false;
+};
+
+// False, with a message naming the argument (without the program's name), for a bad
+// command line.
+bool parse_run_command(int argc, const char* const* argv, RunCommand& command, std::string& problem);
+
+void print_run_usage(std::FILE* to);
+
+} // namespace zintu

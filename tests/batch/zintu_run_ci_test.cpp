@@ -1,0 +1,203 @@
+// zintu-run as CI runs it: bad arguments named, stops named by the line that raised
+// them, an exact instruction limit, memory dumped and checked, JSON and JUnit reports,
+// a folder of scripts with their own expectations run in parallel, and a report that
+// cannot be written never read as success.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "batch/zintu_run_fixture.h"
+
+namespace zintu::test {
+namespace {
+
+using ZintuRunCi = ZintuRun;
+
+TEST_F(ZintuRunCi, BadArgumentsAreNamedByTheProgram) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c : {Case{"DEMO.LIS --expect-int -1", "zintu-run: --expect-int: '-1' is not a vector from 0 to 0xFFFFFFFF\n"},
+                          Case{"DEMO.LIS --max-instructions 0", "zintu-run: --max-instructions: '0' is not a count of at least 1\n"},
+                          Case{"DEMO.LIS -j 0", "zintu-run: -j: '0' is not a number of jobs from 1 to 4096\n"},
+                          Case{"DEMO.LIS --report xml", "zintu-run: --report: 'xml' is not 'text' or 'json'\n"},
+                          Case{"DEMO.LIS --dump 4000:0000", "zintu-run: --dump: '4000:0000' is not ADDR,LEN\n"},
+                          Case{"DEMO.LIS --expect-bytes 0x40000=5", "zintu-run: --expect-bytes: '0x40000=5' has no whole bytes"},
+                          Case{"DEMO.LIS --frobnicate", "zintu-run: The following argument was not expected: --frobnicate\n"},
+                          Case{"DEMO.LIS --start ''", "zintu-run: --start: an empty name\n"},
+                          Case{"", "zintu-run: no listing to run\n"}}) {
+        ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.args << "\n" << r.err;
+        EXPECT_TRUE(contains(r.err, "\nusage: zintu-run LISTING...")) << c.args;
+    }
+}
+
+TEST_F(ZintuRunCi, WhatIsNoFileIsSaidSoWithoutTheScreensLines) {
+    std::filesystem::create_directory("FOLDER.LIS");
+    for (const char* name : {"/dev/null", "FOLDER"}) {
+        ToolRun r = run(name);
+        EXPECT_EQ(r.status, 3) << name;
+        EXPECT_TRUE(contains(r.err, " is not a regular file\n")) << r.err;
+        EXPECT_EQ(r.err.rfind("zintu-run: ", 0), 0u) << r.err;
+    }
+    ToolRun missing = run("MISSING.LIS");
+    EXPECT_EQ(missing.err, "zintu-run: MISSING.LIS cannot be loaded:\n  ERROR: Can't find file=MISSING.LIS\n");
+
+    ToolRun warned = run(demo_, "ZINTU_CARD_DMA=9");
+    EXPECT_EQ(warned.err.rfind("zintu-run: ZINTU_CARD_DMA=9 is not a DMA channel", 0), 0u) << warned.err;
+}
+
+TEST_F(ZintuRunCi, TheStopIsNamedByTheLineThatRaisedIt) {
+    assemble_to("DONE.LIS",
+                "ABSOLUTE int_done = 0x30\n"
+                "start:\n"
+                "MOVE 0x5A TO SFBR\n"
+                "done:\n"
+                "INT int_done, IF 0x5A   ; finished\n"
+                "INT 0x10\n");
+    ToolRun r = run("DONE.LIS --expect-int 0x10");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "\nstopped by line 5: INT int_done, IF 0x5A\nexpected 0x10, got 0x30\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, " line 6: INT 0x10\nDSPS=0x00000030\n")) << r.out;  // DSP stays past it
+    EXPECT_EQ(run("DONE.LIS --expect-int 0x30").status, 0);
+}
+
+// A script's own INT 0xFFFFFFFF is an interrupt instruction, not the end of the script.
+TEST_F(ZintuRunCi, AScriptsOwnLastVectorIsItsInterrupt) {
+    assemble_to("OWN.LIS", "start:\nINT 0xFFFFFFFF\nINT 1\n");
+    ToolRun r = run("OWN.LIS");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("DMA Interrupt received\n", 0), 0u) << r.out;
+    EXPECT_TRUE(contains(r.out, "line 3: INT 1\nDSPS=0xffffffff\nstopped by line 2: INT 0xFFFFFFFF\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, "ran off the end")) << r.out;
+}
+
+// The limit holds whatever time the polls hand the chip, and the count is what ran.
+TEST_F(ZintuRunCi, TheInstructionLimitIsExact) {
+    assemble_to("LOOP.LIS", "start:\nMOVE SRTCHB0 + 1 TO SRTCHB0\nJUMP start\n");
+    for (int n : {1, 2, 7, 1000}) {
+        ToolRun r = run("LOOP.LIS --max-instructions " + std::to_string(n));
+        EXPECT_EQ(r.status, 124) << n;
+        EXPECT_EQ(r.out.rfind("Instruction limit reached: the chip was aborted after " + std::to_string(n) + " instructions\n", 0),
+                  0u)
+            << r.out;
+        char moves[64];
+        std::snprintf(moves, sizeof moves, "\nSRTCHB = 0x%08x;\n", (n + 1) / 2 % 256);
+        EXPECT_TRUE(contains(r.out, moves)) << n << r.out;
+    }
+}
+
+TEST_F(ZintuRunCi, MemoryIsDumpedAndCheckedAfterTheStop) {
+    ToolRun r = run(demo_ + " --dump inquiry_data,16 --dump 4000:0008,5 --expect-bytes 0x40008=5a494e5455" +
+                    " --expect-bytes 4000:0008=5A494E54");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "\nmemory at 4000:0008 (0x00040008), 5 bytes:\n"
+                                "00040008  5a 49 4e 54 55                                    |ZINTU|\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "memory at inquiry_data (")) << r.out;
+
+    ToolRun differs = run(demo_ + " --expect-bytes 4000:0008=5a494e5456");
+    EXPECT_EQ(differs.status, 1);
+    EXPECT_TRUE(contains(differs.out, "memory at 4000:0008 differs at byte 4 (0x0004000c): expected 0x56, got 0x55 "
+                                      "(1 of 5 bytes differ)\n"))
+        << differs.out;
+
+    for (const char* bad : {"--dump nosuch,4", "--expect-bytes FFFF:FFFF=0001", "--dump 0xFFFFF,2"}) {
+        ToolRun named = run(demo_ + " " + bad);
+        EXPECT_EQ(named.status, 2) << bad << named.out;
+    }
+}
+
+TEST_F(ZintuRunCi, TheJsonReportHoldsTheStopRegistersAndDumps) {
+    ToolRun r = run(demo_ + " --report json --dump 4000:0008,5 --expect-int 1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["status"], 0);
+    EXPECT_EQ(j["passed"], true);
+    EXPECT_EQ(j["end"], "stopped");
+    EXPECT_EQ(j["stop"]["dsps"], 1);
+    EXPECT_EQ(j["stop"]["stop_line"], 50);
+    EXPECT_EQ(j["stop"]["stop_text"], "INT 0x00000001");
+    EXPECT_EQ(j["stop"]["dstat_bits"], nlohmann::json::array({"SCRIPT interrupt instruction received"}));
+    EXPECT_EQ(j["registers"]["SRTCHA"], 0x30000);
+    EXPECT_EQ(j["dumps"][0]["hex"], "5a494e5455");
+    EXPECT_EQ(j["dumps"][0]["physical"], 0x40008);
+}
+
+// A report that cannot be written is a failure of its own, said on stderr.
+TEST_F(ZintuRunCi, AReportThatCannotBeWrittenFails) {
+    for (const std::string& args : {demo_ + " >/dev/full", demo_ + " --report json >/dev/full",
+                                    demo_ + " " + demo_ + " >/dev/full"}) {
+        ToolRun r = run_tool("sh -c '" + std::string(ZINTU_RUN_BINARY) + " " + args + "'");
+        EXPECT_EQ(r.status, 4) << args;
+        EXPECT_TRUE(contains(r.err, "zintu-run: the report cannot be written: No space left on device\n")) << r.err;
+    }
+    ToolRun junit = run(demo_ + " --junit no/such/folder/report.xml");
+    EXPECT_EQ(junit.status, 4);
+    EXPECT_TRUE(contains(junit.err, "zintu-run: the JUnit report no/such/folder/report.xml cannot be written")) << junit.err;
+}
+
+// A folder of scripts is a suite: each script's own expect lines, one line each in the
+// listings' order, a closing count, status 0 only when all passed.
+TEST_F(ZintuRunCi, AFolderOfScriptsIsATestSuite) {
+    std::filesystem::create_directory("suite");
+    assemble_to("suite/a_int2.LIS", "; expect: int 2\nstart:\nINT 2\n");
+    assemble_to("suite/b_wrong.LIS", "start:\nINT 3   ; expect: int 0x4\n");
+    assemble_to("suite/c_end.LIS", "; expect: end\nstart:\nMOVE 1 TO SFBR\n");
+    assemble_to("suite/d_bytes.LIS", "; Expect: bytes 4000:0000=5a\nstart:\nINT 1\n");
+    std::ofstream("suite/notes.txt") << "not a listing\n";
+
+    ToolRun r = run("suite -j 2 --junit junit.xml");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "PASS suite/a_int2.LIS: INT 0x2; stopped by line 3: INT 2\n"
+              "FAIL suite/b_wrong.LIS: expected 0x4, got 0x3; stopped by line 2: INT 3\n"
+              "PASS suite/c_end.LIS: ran off the end of the script; stopped by line 4: END OF SCRIPTS\n"
+              "FAIL suite/d_bytes.LIS: memory at 4000:0000 differs at byte 0 (0x00040000): expected 0x5a, got 0x00 (1 of 1 "
+              "bytes differ); stopped by line 3: INT 1\n"
+              "2 passed, 2 failed\n");
+    std::string xml = read_file("junit.xml");
+    EXPECT_TRUE(contains(xml, "<testsuite name=\"zintu-run\" tests=\"4\" failures=\"2\" errors=\"0\"")) << xml;
+    EXPECT_TRUE(contains(xml, "<testcase classname=\"zintu-run\" name=\"suite/b_wrong.LIS\"")) << xml;
+    EXPECT_TRUE(contains(xml, "<failure message=\"expected 0x4, got 0x3; stopped by line 2: INT 3\" type=\"stop\">DMA "
+                              "Interrupt received\n"))
+        << xml;
+
+    ToolRun passing = run("suite/a_int2.LIS suite/c_end.LIS");
+    EXPECT_EQ(passing.status, 0) << passing.out;
+    EXPECT_TRUE(contains(passing.out, "\n2 passed, 0 failed\n")) << passing.out;
+}
+
+TEST_F(ZintuRunCi, SuiteOutcomesOfEveryKind) {
+    assemble_to("GOOD.LIS", "start:\nINT 1\n");
+    std::ofstream("BAD.LIS") << "shopping list\n";
+    assemble_to("EXPECT.LIS", "; expect: nothing much\nstart:\nINT 1\n");
+    ToolRun r = run("GOOD.LIS BAD.LIS EXPECT.LIS MISSING.LIS --report json --junit j.xml");
+    EXPECT_EQ(r.status, 1);
+    nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["passed"], 1);
+    EXPECT_EQ(j["failed"], 3);
+    ASSERT_EQ(j["scripts"].size(), 4u);
+    EXPECT_EQ(j["scripts"][1]["status"], 3);
+    EXPECT_EQ(j["scripts"][2]["status"], 2);
+    EXPECT_EQ(j["scripts"][2]["problems"][0], "EXPECT.LIS: line 1: 'nothing much' is not 'int N', 'end' or 'bytes ADDR=HEX'");
+    EXPECT_EQ(j["scripts"][3]["summary"], "MISSING.LIS cannot be loaded: ERROR: Can't find file=MISSING.LIS");
+    EXPECT_TRUE(contains(read_file("j.xml"), "tests=\"4\" failures=\"0\" errors=\"3\"")) << read_file("j.xml");
+
+    std::filesystem::create_directory("empty");
+    ToolRun none = run("empty");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "zintu-run: no listing (*.LIS) in empty\n");
+}
+
+} // namespace
+} // namespace zintu::test
