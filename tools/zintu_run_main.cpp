@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
+#include "batch/host_rules.h"
 #include "batch/instruction_budget.h"
 #include "batch/json_report.h"
 #include "batch/junit_report.h"
@@ -61,13 +62,15 @@ private:
 ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings& settings, std::FILE* err_echo) {
     TextSink report, errors;
     sim::Machine machine(settings);
+    BatchOptions with_trace = options;
+    with_trace.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
     InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
     InstructionBudgetBus bus(machine, instructions);
     install_bus(&bus);
     HeadlessConsole console;
     install_console(&console);
     reset_program_state();
-    BatchResult result = run_batch(options, instructions, [&bus](uint64_t n) { bus.limit(n); }, errors.file());
+    BatchResult result = run_batch(with_trace, instructions, [&bus](uint64_t n) { bus.limit(n); }, errors.file());
     ScriptOutcome outcome;
     outcome.listing = options.listing;
     outcome.status = result.status;
@@ -143,6 +146,12 @@ int main(int argc, char** argv) {
     if (!command.vcd_file.empty()) settings.vcd_file = command.vcd_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
     std::vector<std::string> problems = sim::check_machine_settings(settings);
+    if (!settings.bus_file.empty() && problems.empty()) {  // the host rules of a good file
+        std::string why;
+        std::optional<std::vector<HostRule>> rules = read_host_rules(settings.bus_file, why);
+        if (!rules) problems.push_back("zintu: " + why);
+        else command.run.host_rules.insert(command.run.host_rules.end(), rules->begin(), rules->end());
+    }
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
     if (!problems.empty()) return batch_status::cannot_load;
 

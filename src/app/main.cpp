@@ -7,15 +7,17 @@
 #include "chip/register_window.h"
 #include "platform/bus.h"
 #include "platform/console.h"
+#include "platform/esc_delay.h"
 #include "platform/terminal_console.h"
 #include "sim/machine.h"
 
-// Settings of the simulated machine and of the debugger are checked before the screen is
-// taken, so every warning and refusal is read on the normal terminal.
+// Settings of the simulated machine, of the debugger and of the keyboard are checked
+// before the screen is taken, so every warning and refusal is read on the normal terminal.
 int main(int argc, char** argv) {
     std::vector<std::string> warnings;
     zintu::sim::MachineSettings settings = zintu::sim::settings_from_environment(warnings);
     zintu::DebuggerSettings debugger = zintu::debugger_settings_from_environment(warnings);
+    zintu::esc_delay_from_environment(&warnings);
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", line.c_str());
     std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());

@@ -71,7 +71,9 @@ bool write_whole(const std::string& name, const std::string& text, const char* w
     SafeFileWriter writer(name);
     bool written = writer.is_open() && std::fwrite(text.data(), 1, text.size(), writer.file()) == text.size() &&
                    writer.commit();
-    if (!written) std::fprintf(err, "zintu-asm: error: %s: cannot write the %s\n", name.c_str(), what);
+    if (!written)
+        std::fprintf(err, "zintu-asm: error: %s: cannot write the %s%s\n", name.c_str(), what,
+                     writer.not_a_regular_file() ? ": not a regular file" : "");
     return written;
 }
 

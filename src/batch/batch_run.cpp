@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/script_expectations.h"
+#include "batch/host_session.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/stop_causes.h"
@@ -70,6 +71,12 @@ std::vector<std::string> load_window_lines() {
     return lines;
 }
 
+// Where the register files' reports go: each named on a line of its own.
+std::FILE* report_stream = nullptr;
+void print_register_file_report(const char* text) {
+    if (report_stream != nullptr) std::fprintf(report_stream, "zintu-run: %s\n", text);
+}
+
 // A name that stands for something other than a file's bytes (a folder, a device, a
 // FIFO) is refused before the loader would wait on it or call it missing.
 bool names_a_non_file(const std::string& name) {
@@ -89,8 +96,8 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
             return false;
         }
     if (open_for_reading(find_program_file(reset_file)) == nullptr)
-        std::fprintf(err, "zintu-run: warning: no %s in the current folder or the installed files: the chip is not reset\n",
-                     reset_file);
+        std::fprintf(err, "zintu-run: no %s in the current folder or the installed files: the chip is reset with the "
+                          "built-in values\n", reset_file);
     WindowHandle window = wn_open(page_growing, load_window_row, load_window_col, load_window_width,
                                   load_window_height, 0x71, 0x70);
     ListingLoad load;
@@ -286,6 +293,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     BatchResult r;
     register_values.fill(0);
     set_register_read_observer(remember_read);
+    report_stream = err;
+    register_files.reporter = print_register_file_report;
     wn_init();
     ScriptExpectations own = read_script_expectations(options.listing);
     BatchOptions expected = options;
@@ -321,22 +330,47 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
 
+    HostSession host(options.host_rules);
+    if (std::string why; !host.check_labels(options.listing, why)) {
+        problem(r, err, why);
+        r.summary = r.problems.back();
+        set_register_read_observer(nullptr);
+        return r;
+    }
+
     uint64_t first = instructions();
     if (limit) limit(options.max_instructions);
     load_dsp(line_code_address(start).physical());
     start_chip(RunMode::full_run);
-    r.end = wait_for_stop(options, instructions, first);
-    r.instructions = instructions() - first;
-    if (r.end == RunEnd::instruction_limit)
-        r.messages.push_back("Instruction limit reached: the chip was aborted after " + std::to_string(r.instructions) +
-                             " instructions");
-    else if (r.end == RunEnd::time_limit)
-        r.messages.push_back("Time limit reached: the chip was aborted after " + std::to_string(options.max_units / 1000) +
-                             " ms of its time without a stop");
-    analyse_stop(r.end, r);
+    // Each stop a host rule takes resumes the chip; the stop no rule takes (or a rule
+    // ending the run) is the run's end, reported as ever.
+    const BatchResult before_stop = r;
+    std::optional<int> host_status;
+    for (int number = 1;; ++number) {
+        r.end = wait_for_stop(options, instructions, first);
+        r.instructions = instructions() - first;
+        if (r.end == RunEnd::instruction_limit)
+            r.messages.push_back("Instruction limit reached: the chip was aborted after " +
+                                 std::to_string(r.instructions) + " instructions");
+        else if (r.end == RunEnd::time_limit)
+            r.messages.push_back("Time limit reached: the chip was aborted after " +
+                                 std::to_string(options.max_units / 1000) + " ms of its time without a stop");
+        analyse_stop(r.end, r);
+        if (r.end != RunEnd::stopped || host.empty()) break;
+        StopFacts facts{(r.dstat & dstat_cause_mask) != 0, r.sstat0 != 0, r.dstat, r.sstat0, r.dsps, r.dsp};
+        HostOutcome outcome = host_takes_stop(host, facts, r.dsp_line, number, r.host_stops, err, options.trace_note);
+        if (outcome.finished) {
+            host_status = outcome.status;
+            break;
+        }
+        std::vector<std::string> stops = std::move(r.host_stops);
+        r = before_stop;
+        r.host_stops = std::move(stops);
+    }
     if (limit) limit(~0ull);
     r.registers = register_values;
-    if (r.end == RunEnd::stopped) judge_stop(expected, r);
+    if (host_status == batch_status::other_stop) r.failures.push_back("a host rule ended the run in failure");
+    else if (r.end == RunEnd::stopped && !host_status) judge_stop(expected, r);
     bool addresses_found = check_memory(expected, own.bytes, r);
     r.status = addresses_found ? status_of(r) : batch_status::usage;
     r.summary = stop_words(r);
@@ -345,6 +379,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
 }
 
 bool print_text_report(const BatchResult& r, std::FILE* out) {
+    for (const std::string& line : r.host_stops) std::fprintf(out, "%s\n", line.c_str());
     for (const std::string& line : r.messages) std::fprintf(out, "%s\n", line.c_str());
     std::fprintf(out, stop_text::dstat_value, r.dstat);
     std::fputc('\n', out);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/host_rules.h"
 #include "batch/memory_checks.h"
 #include "chip/register_table.h"
 
@@ -36,6 +37,9 @@ struct BatchOptions {
     uint64_t max_units = 60'000'000;  // simulated time without a stop: a minute
     std::vector<MemoryDump> dumps;             // shown after the stop
     std::vector<ExpectedBytes> expect_bytes;  // checked after the stop
+    std::vector<HostRule> host_rules;  // what the host does at the stops; none: the first stop ends the run
+    // Told of each host rule applied, for the chip's trace (none: nobody listens).
+    std::function<void(const std::string&)> trace_note;
 };
 
 enum class RunEnd { not_run, stopped, instruction_limit, time_limit };
@@ -61,6 +65,7 @@ struct BatchResult {
         std::vector<uint8_t> bytes;
     };
     std::vector<Dump> dumps;
+    std::vector<std::string> host_stops;  // each stop a host rule took, with the rule, in order
     std::vector<std::string> failures;  // why the stop is not the one expected, one line each
     std::string summary;                // the run in one line
 };

@@ -74,6 +74,7 @@ ordered_json batch_result_json(const BatchOptions& options, const BatchResult& r
     if (r.end == RunEnd::not_run) return run;
     run["stop"] = stop_json(r);
     run["failures"] = r.failures;
+    if (!r.host_stops.empty()) run["host_stops"] = r.host_stops;  // the stops a host rule took, in order
     run["instructions"] = r.instructions;
     ordered_json registers = ordered_json::object();
     for (int k = 0; k < register_count; ++k) registers[trimmed(register_mnemonics[k])] = r.registers[size_t(k)];

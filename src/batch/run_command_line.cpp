@@ -24,7 +24,7 @@ std::optional<uint64_t> whole_number(const std::string& text, uint64_t largest) 
 // a bad one is named in the tool's own words.
 struct TypedOptions {
     std::string expect_int, max_instructions, jobs, report;
-    std::vector<std::string> dumps, expect_bytes;
+    std::vector<std::string> dumps, expect_bytes, on_int;
 };
 
 void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
@@ -39,6 +39,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     last_wins(app.add_option("--max-instructions", typed.max_instructions));
     app.add_option("--dump", typed.dumps)->allow_extra_args(false);
     app.add_option("--expect-bytes", typed.expect_bytes)->allow_extra_args(false);
+    app.add_option("--on-int", typed.on_int)->allow_extra_args(false);
     last_wins(app.add_option("--report", typed.report));
     last_wins(app.add_option("--junit", command.junit_file));
     last_wins(app.add_option("--vcd", command.vcd_file));
@@ -78,6 +79,12 @@ bool convert(const TypedOptions& typed, RunCommand& command, std::string& proble
         std::string why;
         if (!parse_memory_dump(text, dump, why)) return named("--dump", text, why, problem);
         run.dumps.push_back(dump);
+    }
+    for (const std::string& text : typed.on_int) {
+        std::string why;
+        std::optional<HostRule> rule = parse_on_int_flag(text, why);
+        if (!rule) return named("--on-int", text, why.substr(why.find(": ") + 2), problem);
+        run.host_rules.push_back(*rule);
     }
     for (const std::string& text : typed.expect_bytes) {
         ExpectedBytes expected;
@@ -147,7 +154,11 @@ void print_run_usage(std::FILE* to) {
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
                  "  --max-instructions N  abort the chip after N instructions (default 10000000)\n"
-                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML)\n"
+                 "  --bus FILE            the SCSI bus and its targets from a bus description (TOML),\n"
+                 "                        and the host rules of its [[host]] tables\n"
+                 "  --on-int V=ACTION     at an interrupt with vector V: resume:LABEL, resume:dsp,\n"
+                 "                        resume:dsp+8, end:success or end:failure (may repeat; before\n"
+                 "                        the file's rules)\n"
                  "  --dump ADDR,LEN       print LEN bytes of memory after the stop (may repeat)\n"
                  "  --expect-bytes ADDR=HEX  fail unless memory holds these bytes after the stop (may repeat)\n"
                  "                        ADDR: seg:off, a physical address, or a label of the listing\n"

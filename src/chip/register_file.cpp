@@ -9,6 +9,7 @@
 #include "chip/hardware_config.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
+#include "chip/shipped_reset.h"
 #include "platform/dos.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
@@ -73,8 +74,33 @@ void apply(int meaning, int32_t value) {
     }
 }
 
+// Where a line stands, for the reports of what it could not do.
+struct LineSource {
+    const char* file;
+    int line;
+};
+
+void report(const LineSource& at, const std::string& what) {
+    if (register_files.reporter == nullptr) return;
+    register_files.reporter((std::string(at.file) + ":" + std::to_string(at.line) + ": " + what).c_str());
+}
+
+// A register takes the low bytes of a value; a value that needs more of them than the
+// register has is worth a word. A negative value fits when it fits as a signed one.
+bool fits_register(int k, int32_t value) {
+    int bits = 8 * register_table[size_t(k)].width;
+    if (bits >= 32) return true;
+    return int64_t(value) < (int64_t(1) << bits) && int64_t(value) >= -(int64_t(1) << (bits - 1));
+}
+
+// The text of a word in the line: up to a blank, ";" or the line's end.
+std::string word_at(const char* p) {
+    size_t n = std::strcspn(p, " ;\r\n");
+    return std::string(p, n);
+}
+
 // One line: blanks, a key, anything, "=", blanks, a number. Only the space is a blank.
-void apply_line(const char* line) {
+void apply_line(const char* line, const LineSource& at) {
     const char* p = line;
     while (*p == ' ') ++p;
     if (*p == ';') return;
@@ -85,14 +111,26 @@ void apply_line(const char* line) {
         ++n;
     }
     key[n] = '\0';
-    if (n >= key_too_long) return;
     const char* equals = std::strchr(p + n, '=');
     if (equals == nullptr) return;
+    std::string name(p, std::strcspn(p, " ="));
+    int meaning = n >= key_too_long ? no_meaning : meaning_of(key);
+    if (meaning == no_meaning) {
+        report(at, name + " is no register; the line is passed over");
+        return;
+    }
     const char* number = equals + 1;
     while (*number == ' ') ++number;
     int32_t value = parse_number(number);
-    int meaning = meaning_of(key);
-    if (meaning != no_meaning) apply(meaning, value);
+    int k = meaning - setting_count;
+    if (k >= 0 && !fits_register(k, value)) {
+        int bits = 8 * register_table[size_t(k)].width;
+        char written[16];
+        std::snprintf(written, sizeof written, "0x%X", uint32_t(value) & ((1u << bits) - 1));
+        report(at, name + " = " + word_at(number) + " is too wide for the register's " + std::to_string(bits) +
+                       " bits; " + written + " is written");
+    }
+    apply(meaning, value);
 }
 
 // Reads the next line of at most 255 characters; `cut` tells that the line goes on
@@ -137,18 +175,24 @@ const char* ask_register_file_name(const char* verb) {
 
 // A line longer than 255 characters is taken on its first 255 only: the rest belongs
 // to the same line (a comment's tail stays a comment) and is passed over.
+void apply_lines(std::FILE* file, const char* name) {
+    char line[line_size];
+    bool cut = false;
+    LineSource at{name, 0};
+    while (next_line(line, cut, file)) {
+        ++at.line;
+        apply_line(line, at);
+        if (cut) skip_rest_of_line(file);
+    }
+}
+
 void load_register_file(const char* name) {
     FileHandle file = open_for_reading(name);
     if (file == nullptr) {
         show_file_error("\nERROR: Can't find file=%s \nPress key to continue", name);
         return;
     }
-    char line[line_size];
-    bool cut = false;
-    while (next_line(line, cut, file.get())) {
-        apply_line(line);
-        if (cut) skip_rest_of_line(file.get());
-    }
+    apply_lines(file.get(), name);
 }
 
 // The file is written beside the old one and takes its name only once it is complete,
@@ -157,7 +201,9 @@ void save_register_file(const char* name) {
     std::string now = ctime_text();
     SafeFileWriter out(name);
     if (!out.is_open()) {
-        show_file_error("\nERROR: Can't open file=%s \nPress key to continue", name);
+        show_file_error(out.not_a_regular_file() ? "\nERROR: Can't open file=%s (not a regular file)\nPress key to continue"
+                                                 : "\nERROR: Can't open file=%s \nPress key to continue",
+                        name);
         return;
     }
     std::FILE* f = out.file();
@@ -174,9 +220,19 @@ void save_register_file(const char* name) {
     if (!out.commit()) show_file_error("\nERROR: Can't write file=%s \nPress key to continue", name);
 }
 
+// Without a zt00.rst the reset applies the shipped one's lines, built into the program,
+// so that the chip gets its DMA channel and a script runs from any folder; the box says
+// which values were used.
 void chip_reset() {
     read_register(reg::CTEST3);
-    load_register_file(find_program_file(reset_file_name).c_str());
+    if (FileHandle file = open_for_reading(find_program_file(reset_file_name))) {
+        apply_lines(file.get(), reset_file_name);
+    } else {
+        FileHandle shipped(::fmemopen(const_cast<char*>(shipped_reset_text), std::strlen(shipped_reset_text), "r"));
+        if (shipped != nullptr) apply_lines(shipped.get(), "built-in reset values");
+        show_file_error("\nERROR: Can't find file=%s \nReset with the built-in values instead.\nPress key to continue",
+                        reset_file_name);
+    }
     read_register(reg::SSTAT0);
     read_all_registers();
     note_chip_stopped();

@@ -4,9 +4,16 @@
 
 namespace zintu {
 
+// Told, one line at a time ("regs.rst:3: SFBX is no register; ..."), what a register
+// file holds that cannot do what it says: a name that is no register or setting, a
+// value too wide for its register. The lines still have the effect the format gives
+// them; the debugger installs no reporter.
+using RegisterFileReporter = void (*)(const char* text);
+
 struct RegisterFileState {
     char register_file_name[13] = "";
     int16_t poll_speed = 1;
+    RegisterFileReporter reporter = nullptr;
 };
 
 extern RegisterFileState register_files;

@@ -14,6 +14,7 @@ constexpr size_t max_visible_columns = 78;
 struct Line {
     std::string text;  // without its line end
     size_t end;        // offset just after its line end
+    size_t bytes;      // as the viewer reads it: the line end's CR counts, its LF does too
 };
 
 std::vector<Line> split_lines(const std::string& text) {
@@ -23,8 +24,9 @@ std::vector<Line> split_lines(const std::string& text) {
         size_t lf = text.find('\n', start);
         size_t end = lf == std::string::npos ? text.size() : lf + 1;
         std::string line = text.substr(start, end - start);
+        size_t bytes = line.size();
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        lines.push_back({line, end});
+        lines.push_back({line, end, bytes});
         start = end;
     }
     return lines;
@@ -48,7 +50,7 @@ public:
                 error("topic " + name_ + " has no *END* before the next topic");
                 in_topic_ = false;
             }
-            if (in_topic_) topic_line(lines[i].text);
+            if (in_topic_) topic_line(lines[i]);
             else if (starts_with(lines[i].text, "%")) tag_line(lines[i]);
         }
         if (in_topic_) error("topic " + name_ + " has no *END* line");
@@ -71,7 +73,8 @@ private:
         page_lines_ = 0;
     }
 
-    void topic_line(const std::string& text) {
+    void topic_line(const Line& line) {
+        const std::string& text = line.text;
         if (starts_with(text, "*END*")) {
             in_topic_ = false;
             return;
@@ -82,6 +85,9 @@ private:
         }
         if (++page_lines_ == size_t(help_page_rows) + 1) error("page of " + name_ + " has more than 22 lines");
         if (text.size() > max_visible_columns) error("line longer than 78 characters in " + name_);
+        else if (line.bytes > size_t(help_piece_length))
+            error("line of " + std::to_string(text.size()) + " characters and a CR LF line end in " + name_ +
+                  ": the viewer splits it in two");
         if (!printable(text)) error("line with a control or non-ASCII byte in " + name_);
     }
 

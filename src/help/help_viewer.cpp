@@ -1,5 +1,6 @@
 #include "help/help_viewer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -77,7 +78,7 @@ void read_index(std::FILE* file) {
             if (h.index_count < help_index_capacity) {
                 pending = &h.help_index[size_t(h.index_count++)];
                 std::memset(pending->name, 0, sizeof pending->name);
-                std::strncpy(pending->name, line, help_name_size - 1);
+                std::memcpy(pending->name, line, std::min(size_t(length), size_t(help_name_size - 1)));
                 pending->offset = 0;
             }
         }

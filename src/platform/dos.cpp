@@ -1,11 +1,15 @@
 #include "platform/dos.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <ctime>
 
 #include "platform/console.h"
@@ -23,6 +27,31 @@ mode_t current_umask() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+// The system's words for an error, as the middle of a sentence.
+std::string reason(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = char(std::tolower(uint8_t(text[0])));
+    return text;
+}
+
+// Follows a chain of symbolic links to the name it ends in, which need not exist yet (a
+// link to a file still to be made); empty for a chain that loops.
+std::string final_link_target(std::string name) {
+    constexpr int most_links = 40;  // as the kernel follows them
+    for (int hop = 0; hop < most_links; ++hop) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+        std::string target(size_t(PATH_MAX), '\0');
+        ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+        if (length <= 0 || size_t(length) >= target.size()) return name;
+        target.resize(size_t(length));
+        std::string::size_type slash = name.find_last_of('/');
+        if (target[0] != '/' && slash != std::string::npos) target = name.substr(0, slash + 1) + target;
+        name = target;
+    }
+    return {};
 }
 
 bool is_regular_file(const std::string& name) {
@@ -74,19 +103,53 @@ bool read_text_line(char* buffer, int size, std::FILE* file) {
     return length > 0;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& name) : name_(find_file_name(name)) {
-    if (name.empty()) return;
-    struct stat st;
-    if (::stat(name_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;  // a folder, a device
-    temp_name_ = name_ + ".zintu-XXXXXX";
-    int fd = ::mkstemp(temp_name_.data());
-    if (fd < 0) return;
-    ::fchmod(fd, 0666 & ~current_umask());  // as a plain fopen would have made it
-    file_ = ::fdopen(fd, "w");
-    if (file_ == nullptr) {
-        ::close(fd);
-        ::unlink(temp_name_.c_str());
+SafeFileWriter::SafeFileWriter(const std::string& name) {
+    if (name.empty()) {
+        failure_ = reason(ENOENT);
+        return;
     }
+    std::string found = find_file_name(name);
+    struct stat st;
+    if (::stat(found.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {  // a folder, a device, a FIFO: never opened
+        failure_ = not_regular_text;
+        return;
+    }
+    name_ = final_link_target(found);
+    if (name_.empty()) {
+        failure_ = reason(ELOOP);
+        return;
+    }
+    if (!open_beside_target()) failure_ = reason(errno);
+}
+
+// The new file takes a short name of its own in the target's folder, so that even a
+// target whose name is as long as a name can be gets one, and the rename stays inside
+// one file system.
+bool SafeFileWriter::open_beside_target() {
+    struct stat old;
+    bool replacing = ::lstat(name_.c_str(), &old) == 0;
+    if (replacing && ::faccessat(AT_FDCWD, name_.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    std::string::size_type slash = name_.find_last_of('/');
+    temp_name_ = (slash == std::string::npos ? std::string() : name_.substr(0, slash + 1)) + ".zintu-XXXXXX";
+    int fd = ::mkostemp(temp_name_.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    if (replacing) {
+        // The owner first, as a change of owner clears the set-id bits the mode puts back.
+        // Root gives the file its owner; anyone else at least its group, where a member.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+            // the new file stays the user's own
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, 0666 & ~current_umask());  // as a plain fopen would have made it
+    }
+    file_ = ::fdopen(fd, "w");
+    if (file_ != nullptr) return true;
+    int saved = errno;
+    ::close(fd);
+    ::unlink(temp_name_.c_str());
+    errno = saved;
+    return false;
 }
 
 SafeFileWriter::~SafeFileWriter() {
@@ -98,11 +161,22 @@ SafeFileWriter::~SafeFileWriter() {
 
 bool SafeFileWriter::commit() {
     if (file_ == nullptr) return false;
+    errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && ::fsync(::fileno(file_)) == 0;
-    ok = std::fclose(file_) == 0 && ok;
+    int error = errno;
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     file_ = nullptr;
-    if (ok) ok = ::rename(temp_name_.c_str(), name_.c_str()) == 0;
-    if (!ok) ::unlink(temp_name_.c_str());
+    if (ok && ::rename(temp_name_.c_str(), name_.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        failure_ = reason(error != 0 ? error : EIO);
+        ::unlink(temp_name_.c_str());
+    }
     return ok;
 }
 

@@ -28,7 +28,11 @@ bool read_text_line(char* buffer, int size, std::FILE* file);
 
 // Writes a whole file safely: the text goes to a new file beside it, which replaces the
 // old one only once everything is written and flushed. An existing file of the name is
-// never damaged by a failed write.
+// never damaged by a failed write. A symbolic link is written through: its final target
+// is replaced and the link stays. The file replaced keeps its permissions and, where
+// the user may give it, its owner. A name that is no regular file (a folder, a device,
+// a FIFO) and a file the user may not write are refused: is_open() is false and
+// failure() says why.
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(const std::string& name);
@@ -38,12 +42,20 @@ public:
 
     bool is_open() const { return file_ != nullptr; }
     std::FILE* file() { return file_; }
+    // Why the file could not be opened or written, in lower case; empty while all is well.
+    const std::string& failure() const { return failure_; }
+    bool not_a_regular_file() const { return failure_ == not_regular_text; }
     // Flushes, closes and renames over the final name; false when anything failed.
     bool commit();
 
+    static constexpr const char* not_regular_text = "not a regular file";
+
 private:
-    std::string name_;
+    bool open_beside_target();
+
+    std::string name_;       // the file replaced: the final target of any links
     std::string temp_name_;
+    std::string failure_;
     std::FILE* file_ = nullptr;
 };
 

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/cp437.h"
+#include "platform/esc_delay.h"
 #include "platform/extended_keys.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
@@ -41,6 +42,7 @@ namespace {
 
 struct EmergencyRestore {
     volatile sig_atomic_t armed = 0;
+    volatile sig_atomic_t screen_taken = 1;  // 0 while the normal screen is shown: modes only
     int fd = -1;
     termios saved{};
     char reset[512] = {};
@@ -64,7 +66,7 @@ void write_all(int fd, const char* data, size_t length) {
 void restore_from_signal() {
     if (!emergency.armed) return;
     emergency.armed = 0;
-    write_all(emergency.fd, emergency.reset, emergency.reset_length);
+    if (emergency.screen_taken) write_all(emergency.fd, emergency.reset, emergency.reset_length);
     tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
 }
 
@@ -186,17 +188,6 @@ constexpr TerminfoKey terminfo_keys[] = {
     {"kUP5", 0x8D00},      {"kDN5", 0x9100},      {"kLFT5", 0x7300},      {"kRIT5", 0x7400},
     {"kHOM5", 0x7700},     {"kEND5", 0x7500},     {"kPRV5", 0x8400},      {"kNXT5", 0x7600},
 };
-
-// How long an Esc waits for the rest of a sequence: ESCDELAY milliseconds as curses
-// programs take it, for slow links, else a delay no typist notices.
-int esc_delay_from_environment() {
-    const char* text = std::getenv("ESCDELAY");
-    if (text == nullptr || *text == '\0') return KeyDecoder::default_esc_delay_ms;
-    char* end = nullptr;
-    long ms = std::strtol(text, &end, 10);
-    if (*end != '\0' || ms < 1) return KeyDecoder::default_esc_delay_ms;
-    return int(std::min(ms, 1000L));
-}
 
 bool locale_is_utf8() {
     const char* codeset = nl_langinfo(CODESET);
@@ -654,14 +645,20 @@ std::string shell_failure(const std::string& program, int status) {
 }
 
 // Waits for a key on the terminal as the shell left it, so that what was written last
-// stays readable; the rest of the key's bytes are taken with it.
+// stays readable; the rest of the key's bytes are taken with it. Ctrl+C, Ctrl+\, Ctrl+Z
+// and Ctrl+S are keys here as everywhere else, and a signal that ends the program
+// meanwhile gives the terminal its modes back. The cursor then goes below the line, so
+// that it is where the terminal's own output goes on after the program ends.
 void TerminalConsole::wait_for_any_key() {
     termios cooked{};
     if (tcgetattr(in_fd_, &cooked) != 0) return;
     termios single = cooked;
-    single.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    single.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
+    single.c_iflag &= tcflag_t(~IXON);
     single.c_cc[VMIN] = 1;
     single.c_cc[VTIME] = 0;
+    emergency.screen_taken = 0;
+    emergency.armed = 1;
     tcsetattr(in_fd_, TCSANOW, &single);
     char buffer[64];
     ssize_t n;
@@ -670,6 +667,9 @@ void TerminalConsole::wait_for_any_key() {
     for (pollfd p{in_fd_, POLLIN, 0}; n > 0 && poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0;)
         n = ::read(in_fd_, buffer, sizeof buffer);
     tcsetattr(in_fd_, TCSANOW, &cooked);
+    emergency.armed = 0;
+    emergency.screen_taken = 1;
+    write_terminal("\r\n");
 }
 
 int TerminalConsole::run_shell(const char*) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/far_memory.h"
+#include "sim/bus_trace.h"
 
 namespace zintu::sim {
 
@@ -58,19 +59,21 @@ Machine::Machine(MachineSettings settings)
     if (!settings_.trace_file.empty()) {
         trace_ = std::make_unique<ScriptTrace>(settings_.trace_file);
         if (trace_->is_open()) siop_->set_trace(trace_.get());
+        if (trace_->is_open() && !settings_.bus_file.empty()) {
+            bus_trace_ = std::make_unique<BusTrace>(*trace_);
+            scsi_bus_.set_monitor(bus_trace_.get());
+        }
     }
     if (!settings_.vcd_file.empty()) {
         std::string why;
         if (std::unique_ptr<VcdWriter> writer = VcdWriter::create(settings_.vcd_file, why)) {
-            waveform_ = std::make_unique<Waveform>(std::move(writer), *siop_);
+            waveform_ = std::make_unique<Waveform>(std::move(writer), *siop_, bus_trace_.get());
             scsi_bus_.set_monitor(waveform_.get());
         }
     }
 }
 
-Machine::~Machine() {
-    if (waveform_ != nullptr) scsi_bus_.set_monitor(nullptr);
-}
+Machine::~Machine() { scsi_bus_.set_monitor(nullptr); }
 
 // The bus description's targets, or without one the disk of the settings at ID 0. A
 // description or image that cannot be used (check_machine_settings refuses those
@@ -101,6 +104,10 @@ void Machine::put_targets_on_bus() {
         targets_.push_back(std::make_unique<ScsiDisk>(std::move(storage), setup));
         scsi_bus_.attach(setup.id, *targets_.back());
     }
+}
+
+void Machine::note_in_trace(const std::string& text) {
+    if (trace_ != nullptr && trace_->is_open()) trace_->line("          t=" + std::to_string(now_) + " " + text);
 }
 
 ScsiDisk* Machine::target(int id) {

@@ -13,6 +13,7 @@
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
 #include "sim/bus_description.h"
+#include "sim/bus_monitor.h"
 #include "sim/scsi_bus.h"
 #include "sim/script_trace.h"
 #include "sim/scsi_disk.h"
@@ -87,6 +88,9 @@ public:
     // before a machine is made.
     const std::string& disk_problem() const { return disk_problem_; }
     uint64_t now() const { return now_; }
+    // A line for the chip's trace from whoever drives the machine (a batch host's rule),
+    // with the time; nothing without a trace.
+    void note_in_trace(const std::string& text);
     // The waveform being written (ZINTU_VCD), or null.
     Waveform* waveform() { return waveform_.get(); }
 
@@ -108,6 +112,7 @@ private:
     std::vector<std::unique_ptr<ScsiDisk>> targets_;
     std::unique_ptr<BusMasterMemory> chip_memory_;
     std::unique_ptr<ScriptTrace> trace_;
+    std::unique_ptr<BusMonitor> bus_trace_;
     std::unique_ptr<Siop> siop_;
     std::unique_ptr<Waveform> waveform_;
     uint64_t now_ = 0;

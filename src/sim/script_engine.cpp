@@ -38,8 +38,11 @@ void ScriptEngine::wait_for_bus(uint32_t units) {
 void ScriptEngine::run(uint32_t units) {
     decoded_.memory_may_have_changed();  // by the program, since the last slice
     state_.credit += units;
+    slice_start_time_ = scsi_.time();
+    slice_credit_ = state_.credit;
     if (state_.step == Step::fetch) state_.waited = 0;  // a wait for the bus, if any, is over
     while (state_.credit > 0 && chip_.running_) {
+        if (bus_stops_chip()) break;
         if (state_.step == Step::fetch) run_instructions();
         else resume();
     }
@@ -167,10 +170,29 @@ void ScriptEngine::wait_rest_of_slice() {
     }
 }
 
+// What the bus does to a chip busy with something else: a target's RST stops it, and
+// a reselection does when SCNTL1 bit 5 lets the chip answer it outside WAIT RESELECT
+// and SELECT.
+bool ScriptEngine::bus_stops_chip() {
+    constexpr uint8_t scntl1_enable_reselection = 0x20;
+    if (scsi_.take_reset_by_target()) {
+        chip_.scsi_reset_received();
+        return true;
+    }
+    if (!scsi_.reselecting() || !(regs_[SCNTL1] & scntl1_enable_reselection)) return false;
+    if (state_.step == Step::wait_reselect || state_.step == Step::arbitrate) return false;
+    tell_bus_time();
+    if (!chip_.answer_reselection()) return false;
+    trace_.bus(scsi_);
+    stop_scsi(sstat0_bit::reselected);
+    return true;
+}
+
 bool ScriptEngine::wait_for_request() {
     if (scsi_.requesting()) return true;
     if (!scsi_.connected() && chip_.connected()) {
-        left_unexpectedly();
+        if (scsi_.take_reset_by_target()) chip_.scsi_reset_received();
+        else left_unexpectedly();
         return false;
     }
     wait_rest_of_slice();

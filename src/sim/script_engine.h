@@ -35,9 +35,17 @@
 //     is an unexpected disconnect (SSTAT0 0x04) with DBC and DNAD telling what was left.
 //   - The ACK held after the last byte of a MESSAGE IN move stays held until CLEAR ACK;
 //     a following move waits for a REQ the target cannot give before it.
-//   - SELECT while a target holds the bus waits for it to leave (arbitration).
-//   - No target here ever reselects the chip, so the reselection address of SELECT
-//     is never taken; WAIT RESELECT waits until SIGP sends it to its address.
+//   - SELECT while a target holds the bus waits for it to leave (arbitration). A
+//     target reselecting the chip has won the bus first: SELECT answers it instead
+//     (connected, SFBR the reselection's ID bits) and goes to its alternative address.
+//   - WAIT RESELECT completes when a target reselects the chip: connected, SFBR the
+//     data lines as they were (the chip's ID bit and the target's); SIGP set while it
+//     waits sends it to its alternative address, as before any reselection.
+//   - A reselection while the chip runs anything else: with SCNTL1 bit 5 the chip
+//     answers it and stops with SSTAT0 0x10 (checked before each instruction the
+//     fetch loop does not run at once, and at the start of each slice); with the bit
+//     clear the bus lets it time out.
+//   - A SCSI RST a target drives stops the chip with SSTAT0 0x02 (Siop::scsi_reset_received).
 //   - Target mode (SET TARGET, SCNTL0 bit 0): no initiator here ever selects the chip,
 //     so block moves wait for one (abort or watchdog ends them), the SELECT opcode
 //     (reselection) times out, WAIT DISCONNECT (disconnect) completes at once and WAIT
@@ -57,11 +65,18 @@
 //     chip leaves every register at its power-up value.
 //   - Any stop, start, software reset or SCSI RST drops the instruction in progress:
 //     the next start fetches at DSP, which already points past it.
-//   - The simulated bus has no parity and no protocol faults: SSTAT0's parity error and
-//     gross error are never raised.
+//   - Gross error: a data-phase move whose SXFER offset (low four bits) disagrees with
+//     what the connected target agreed (synchronous: nonzero; asynchronous: zero) stops
+//     before its first byte, with SSTAT0 0x08 and DBC and DNAD untouched by it.
+//   - Parity: a byte the bus marks bad still moves; the chip stops after it with SSTAT0
+//     0x01, or with SXFER bit 7 (disable halt on parity error) at the end of the move.
+//   - The bus's time follows the engine's: before each byte and each bus action the
+//     engine tells the bus how far into the slice it is, so bus events carry the
+//     moment they happen.
 //   - Single step: the step cause joins any DMA cause the instruction raised itself
 //     (0x8C for an interrupt instruction, 0x89 for an illegal one); an instruction cut
 //     short by a SCSI cause, the watchdog or an abort reports that cause alone.
+#include <algorithm>
 #include <cstdint>
 
 #include "sim/bus_master_memory.h"
@@ -134,7 +149,9 @@ private:
         uint32_t remaining = 0;   // bytes still to move
         uint8_t move_phase = 0;
         bool first_byte = false;  // block move in: the next byte is the move's first
-        uint32_t instruction = 0; // where the instruction in progress was fetched
+        bool mode_checked = false;  // block move: SXFER checked against the target's mode
+        bool parity_seen = false;   // block move: a byte with bad parity moved (halt deferred)
+        uint32_t instruction = 0;   // where the instruction in progress was fetched
     };
 
     // The fetch loop and the one decode of the class (script_engine.cpp).
@@ -159,6 +176,9 @@ private:
     void continue_wait_disconnect();
     void continue_wait_reselect();
     void execute_set_clear(uint32_t w1, bool set);
+    void answer_reselection_and_jump();
+    // A reselection or a target's RST that stops the chip before its next step.
+    bool bus_stops_chip();
 
     // Register moves (script_engine_register_move.h): one body for the loop (plain
     // registers known) and for registers with the program's semantics.
@@ -201,6 +221,11 @@ private:
     void write_memory(uint32_t address, uint8_t value);
     void copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count);
 
+    // The bus's clock set to where the engine stands in its slice.
+    void tell_bus_time() {
+        scsi_.set_time(slice_start_time_ + uint64_t(std::max<int64_t>(slice_credit_ - state_.credit, 0)));
+    }
+
     uint8_t read_register(uint8_t offset);
     void write_register(uint8_t offset, uint8_t value);
     uint32_t table_address(uint32_t offset_field);
@@ -211,6 +236,8 @@ private:
     ScsiBus& scsi_;
     uint8_t* const regs_;  // the chip's register block, as the engine works on it
     State state_;
+    uint64_t slice_start_time_ = 0;  // the bus's time as the slice began
+    int64_t slice_credit_ = 0;       // the credit it began with
     DecodedScript decoded_;
     EngineTrace trace_;
 };

@@ -8,6 +8,10 @@ namespace zintu::sim {
 
 using namespace siop_offset;
 
+namespace {
+constexpr uint8_t sxfer_no_halt_on_parity = 0x80;
+}
+
 void ScriptEngine::execute_block_move(const DecodedInstruction& d) {
     const uint32_t w1 = d.w1;
     const bool indirect = w1 & instruction_bit::indirect, table = w1 & instruction_bit::table_indirect;
@@ -35,6 +39,8 @@ void ScriptEngine::execute_block_move(const DecodedInstruction& d) {
     state_.remaining = count;
     state_.move_phase = phase_field(w1);
     state_.first_byte = true;
+    state_.mode_checked = false;
+    state_.parity_seen = false;
     state_.step = Step::block_move;
     trace_.begin_transfer(is_input(ScsiPhase(state_.move_phase)));
 }
@@ -82,8 +88,17 @@ void ScriptEngine::continue_block_move() {
             set_progress(state_.remaining, state_.address);
             return stop_scsi(sstat0_bit::phase_mismatch);
         }
+        if (!state_.mode_checked) {
+            state_.mode_checked = true;
+            if (state_.move_phase <= uint8_t(ScsiPhase::data_in) && scsi_.transfer_mode_mismatch(regs_[SXFER])) {
+                set_progress(state_.remaining, state_.address);
+                return stop_scsi(sstat0_bit::gross_error);
+            }
+        }
+        tell_bus_time();
         const bool last = state_.remaining == 1;
         const uint32_t at = state_.address;
+        const bool bad_parity = scsi_.parity_error();
         uint8_t byte = inbound ? receive_byte(last) : send_byte(last);
         trace_.byte(byte);
         const uint32_t left = --state_.remaining, next = ++state_.address;
@@ -91,9 +106,12 @@ void ScriptEngine::continue_block_move() {
         if (inbound) write_memory(at, byte);
         if (stopped_by_own_write(left, next)) return;
         set_progress(left, next);
+        if (bad_parity && (regs_[SXFER] & sxfer_no_halt_on_parity)) state_.parity_seen = true;
+        else if (bad_parity) return stop_scsi(sstat0_bit::parity_error);
     }
     trace_.flush_bytes();
     trace_.bus(scsi_);
+    if (state_.parity_seen) return stop_scsi(sstat0_bit::parity_error);
     finish();
 }
 

@@ -50,6 +50,8 @@ void ScriptEngine::execute_select(const DecodedInstruction& d) {
 }
 
 void ScriptEngine::try_select() {
+    tell_bus_time();
+    if (scsi_.reselecting()) return answer_reselection_and_jump();  // the target won the bus
     if (scsi_.connected()) {  // arbitration waits for a free bus
         wait_rest_of_slice();
         return;
@@ -77,7 +79,20 @@ void ScriptEngine::continue_select_timeout() {
     stop_scsi(sstat0_bit::selection_timeout);  // the stop gives the selection up
 }
 
+// SELECT lost to a reselection: the chip answers it and goes to the alternative
+// address, as SIGP sends WAIT RESELECT to its own.
+void ScriptEngine::answer_reselection_and_jump() {
+    state_.waited = 0;
+    chip_.answer_reselection();
+    uint32_t dsp = chip_.reg32(DSP);
+    uint32_t to = state_.w1 & instruction_bit::io_relative ? dsp + uint32_t(signed24(state_.w2)) : state_.w2;
+    chip_.set_reg32(DSP, to);
+    trace_.bus(scsi_);
+    finish();
+}
+
 void ScriptEngine::continue_wait_disconnect() {
+    tell_bus_time();
     if (chip_.target_mode() || !scsi_.connected()) {
         chip_.set_connected(false);
         trace_.bus(scsi_);
@@ -96,10 +111,18 @@ void ScriptEngine::continue_wait_reselect() {
         finish();
         return;
     }
+    tell_bus_time();
+    if (scsi_.reselecting() && chip_.answer_reselection()) {
+        state_.waited = 0;
+        trace_.bus(scsi_);
+        finish();
+        return;
+    }
     wait_rest_of_slice();
 }
 
 void ScriptEngine::execute_set_clear(uint32_t w1, bool set) {
+    tell_bus_time();
     if (w1 & instruction_bit::atn) scsi_.set_attention(set);
     if (w1 & instruction_bit::ack) {
         if (set && !scsi_.ack_held()) scsi_.acknowledge();

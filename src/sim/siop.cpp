@@ -10,6 +10,7 @@ using namespace siop_offset;
 
 constexpr uint8_t scntl0_target_mode = 0x01;
 constexpr uint8_t scntl1_connected = 0x10;
+constexpr uint8_t scntl1_enable_reselection = 0x20;
 constexpr uint8_t scntl1_assert_rst = 0x08;
 constexpr uint8_t sstat1_rst_signal = 0x02;
 constexpr uint8_t ctest1_lanes_empty = 0xF0;
@@ -109,12 +110,36 @@ void Siop::write(uint8_t offset, uint8_t value) {
 // A started chip fetches only while its DMA channel lets it master the PC's bus; until
 // then it waits, and the watchdog counts that wait like any other.
 void Siop::advance(uint32_t units) {
-    if (!running_ || held_in_reset_ || advancing_) return;
+    if (advancing_) return;
+    if (!running_ && !held_in_reset_) notice_bus_while_idle();
+    if (!running_ || held_in_reset_) return;
     advancing_ = true;
     units = std::min(units, ScriptEngine::max_slice_units);
     if (bus_granted()) engine_.run(units);
     else engine_.wait_for_bus(units);
     advancing_ = false;
+}
+
+void Siop::notice_bus_while_idle() {
+    if (scsi_.take_reset_by_target()) scsi_reset_received();
+    if (scsi_.reselecting() && (regs_[SCNTL1] & scntl1_enable_reselection) && answer_reselection())
+        raise_scsi_cause(sstat0_bit::reselected);
+}
+
+bool Siop::answer_reselection() {
+    uint8_t ids = scsi_.reselection_ids();
+    if (!scsi_.answer_reselection()) return false;
+    set_connected(true);
+    regs_[SFBR] = ids;
+    return true;
+}
+
+void Siop::scsi_reset_received() {
+    engine_.note("SCSI RST driven by a target");
+    set_connected(false);
+    scsi_fifo_count_ = 0;
+    input_latch_ = 0;
+    raise_scsi_cause(sstat0_bit::scsi_reset);
 }
 
 void Siop::start() {

@@ -15,6 +15,11 @@
 // through `ScsiBus`; SBCL and SBDL show that bus as it is. The connected flag (SCNTL1
 // bit 4, ISTAT 0x08) is the chip's own view: set when it wins a selection, cleared by
 // WAIT DISCONNECT, an unexpected disconnect, SCSI RST or a write of SCNTL1.
+//
+// While it is halted the chip still hears the bus: a SCSI RST a target drives stops
+// nothing but shows as SSTAT0 0x02; a target reselecting it is answered when SCNTL1
+// bit 5 (enable selection and reselection) is set, with SSTAT0 0x10 ("selected or
+// reselected"); with the bit clear the reselection times out on the bus.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +75,7 @@ constexpr uint8_t causes = 0x1F;
 
 // SCSI stop causes, as SSTAT0 shows them.
 namespace sstat0_bit {
-constexpr uint8_t phase_mismatch = 0x80, selection_timeout = 0x20, gross_error = 0x08,
+constexpr uint8_t phase_mismatch = 0x80, selection_timeout = 0x20, reselected = 0x10, gross_error = 0x08,
                   unexpected_disconnect = 0x04, scsi_reset = 0x02, parity_error = 0x01;
 } // namespace sstat0_bit
 
@@ -106,6 +111,11 @@ public:
     // A byte arriving from the SCSI bus into the SCSI FIFO (dropped when it is full).
     void push_scsi_fifo(uint8_t byte);
     void set_connected(bool connected);
+    // A target came back and the chip answers it itself (SCNTL1 bit 5): connected, SFBR
+    // the IDs of the reselection; true when there was one to answer.
+    bool answer_reselection();
+    // A SCSI RST some target drove: the chip lets go of the bus and stops with SSTAT0 0x02.
+    void scsi_reset_received();
     // The ID SCID holds at power-up (and now, if the chip has not been set up yet).
     void set_initiator_id(int id);
     // Appends what the chip does to this trace (null: none).
@@ -142,6 +152,7 @@ private:
     void write_istat(uint8_t value);
     void write_dcntl(uint8_t value);
     void reset_scsi_bus();
+    void notice_bus_while_idle();
 
     ScsiBus& scsi_;
     DmaController& dma_;

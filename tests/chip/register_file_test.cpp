@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -311,6 +312,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileErrors, ::testing::Values(
     FailedOperation{"save_empty_name", true, "", "ERROR: Can't open file= "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A folder, a FIFO or a device is never written over, and the box says why.
+class SaveOverNoFile : public RegisterFile, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveOverNoFile, IsRefusedWithTheReason) {
+    fs::create_directory("sub");
+    ::mkfifo("pipe", 0644);
+    expect_message(std::string("ERROR: Can't open file=") + GetParam() + " (not a regular file)");
+    save_register_file(GetParam());
+    EXPECT_TRUE(message_seen);
+    EXPECT_TRUE(fs::is_directory("sub") && fs::is_fifo("pipe"));
+    EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveOverNoFile, ::testing::Values("sub", "pipe", "/dev/null"),
+                         [](const auto& info) { return std::string(info.param[0] == '/' ? "device" : info.param); });
+
 // A disk that fills up: files of this process may not grow beyond a few bytes.
 class FileSizeLimit {
 public:
@@ -363,14 +380,27 @@ TEST_F(RegisterFile, ChipResetAppliesTheShippedResetFile) {
     EXPECT_EQ(register_table[15].last_low_byte, 0x80);  // DSTAT, from the final read of all
 }
 
-TEST_F(RegisterFile, ChipResetWithoutResetFileComplainsAndStillReads) {
-    read_all_registers();
-    std::string read_all = bus.trace();
+// Without a zt00.rst the reset says so and applies the shipped values built into the
+// program: the chip sees exactly what the shipped file gives it.
+TEST_F(RegisterFile, ChipResetWithoutResetFileAppliesTheBuiltInValuesAndSaysSo) {
+    fs::copy_file(fs::path(ZINTU_DATA_DIR) / "zt00.rst", "zt00.rst");
+    chip_reset();
+    std::string from_file = bus.trace();
+    fs::remove("zt00.rst");
     bus.clear();
-    expect_message("ERROR: Can't find file=zt00.rst ");
+    h.start_screen();
+    h.then([this] {
+        message_seen = true;
+        EXPECT_EQ(h.text(5, 25, 32), "ERROR: Can't find file=zt00.rst ");
+        EXPECT_EQ(h.text(6, 25, 39), "Reset with the built-in values instead.");
+        EXPECT_EQ(h.text(7, 25, 21), "Press key to continue");
+    });
+    h.press(key::space);
     chip_reset();
     EXPECT_TRUE(message_seen);
-    EXPECT_EQ(bus.trace(), "r17 r0d " + read_all);
+    EXPECT_EQ(bus.trace(), from_file);
+    EXPECT_TRUE(h.machine().dma().cascade_enabled(5));
+    EXPECT_TRUE(h.machine().siop().bus_granted());
 }
 
 // The File menu's Load and Save, through the program.

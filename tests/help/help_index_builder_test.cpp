@@ -17,6 +17,14 @@ TEST(HelpIndexBuilder, OffsetsCountEveryByteUpToTheLineAfterTheTag) {
     EXPECT_EQ(b.index, expected);
 }
 
+// The longest lines the viewer shows on one row: 78 characters with a LF, 77 with CR LF.
+TEST(HelpIndexBuilder, AcceptsTheLongestLinesTheViewerShowsWhole) {
+    for (const std::string& line : {std::string(78, 'x') + "\n", std::string(77, 'x') + "\r\n"}) {
+        HelpIndexBuild b = build_help_index("%a%\n" + line + "*END*\n");
+        EXPECT_TRUE(b.errors.empty()) << b.errors[0];
+    }
+}
+
 struct Fault {
     const char* name;
     std::string text;
@@ -52,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, HelpTextFaults, ::testing::Values(
     Fault{"twice", "%a%\n*END*\n%a%\n*END*\n", "twice"},
     Fault{"page_of_23_lines", "%a%\n" + lines(22) + ".cp\n" + lines(23) + "*END*\n", "more than 22"},
     Fault{"line_of_79", "%a%\n" + std::string(79, 'x') + "\n*END*\n", "longer than 78"},
+    Fault{"crlf_line_of_78", "%a%\r\n" + std::string(78, 'x') + "\r\n*END*\r\n", "splits it in two"},
     Fault{"tab", "%a%\n\tindented\n*END*\n", "control"},
     Fault{"topics_256", topics(256), "more than 255"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -218,6 +218,12 @@ std::string PtySession::screen_dump() const {
     return s;
 }
 
+VTermPos PtySession::cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+}
+
 bool PtySession::screen_contains(const std::string& needle) const {
     for (int r = 0; r < options_.rows; ++r)
         if (text(r).find(needle) != std::string::npos) return true;

@@ -52,6 +52,7 @@ public:
     VTermScreenCell cell(int row, int col) const;
     std::string text(int row, int col = 0, int len = -1) const;  // UTF-8
     std::string screen_dump() const;
+    VTermPos cursor() const;  // where the terminal's cursor stands
     bool screen_contains(const std::string& text) const;
 
     const std::string& output() const { return output_; }  // every byte the child wrote
