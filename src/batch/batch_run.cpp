@@ -295,6 +295,14 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     set_register_read_observer(remember_read);
     report_stream = err;
     register_files.reporter = print_register_file_report;
+    // Whatever way the run ends, nothing of it is told anything afterwards.
+    struct Unhook {
+        ~Unhook() {
+            set_register_read_observer(nullptr);
+            register_files.reporter = nullptr;
+            report_stream = nullptr;
+        }
+    } unhook;
     wn_init();
     ScriptExpectations own = read_script_expectations(options.listing);
     BatchOptions expected = options;
@@ -304,19 +312,16 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     if (!own.problems.empty()) {
         r.status = batch_status::usage;
         r.summary = r.problems.front();
-        set_register_read_observer(nullptr);
         return r;
     }
     if (!loads(options, r, err)) {
         r.summary = r.problems.size() > 1 ? r.problems[0] + " " + r.problems[1] : r.problems.front();
-        set_register_read_observer(nullptr);
         return r;
     }
     if (!options.registers_file.empty()) {
         if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
             problem(r, err, "register file " + options.registers_file + " cannot be read");
             r.summary = r.problems.back();
-            set_register_read_observer(nullptr);
             return r;
         }
         load_register_file(options.registers_file.c_str());
@@ -326,7 +331,6 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         problem(r, err, "no label " + options.start_label + " in " + options.listing);
         r.status = batch_status::usage;
         r.summary = r.problems.back();
-        set_register_read_observer(nullptr);
         return r;
     }
 
@@ -374,7 +378,6 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     bool addresses_found = check_memory(expected, own.bytes, r);
     r.status = addresses_found ? status_of(r) : batch_status::usage;
     r.summary = stop_words(r);
-    set_register_read_observer(nullptr);
     return r;
 }
 

@@ -496,7 +496,9 @@ TEST_P(ScheduledFault, StopsTheScriptWithItsBit) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "SCSI Interrupt received\n")) << r.out;
     EXPECT_TRUE(contains(r.out, std::string("SSTAT0=") + c.sstat0 + "\n")) << r.out;
-    if (*c.dbc != '\0') EXPECT_TRUE(contains(r.out, std::string("\nDBC    = ") + c.dbc + ";\n")) << r.out;
+    if (*c.dbc != '\0') {
+        EXPECT_TRUE(contains(r.out, std::string("\nDBC    = ") + c.dbc + ";\n")) << r.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ScheduledFault, ::testing::Values(

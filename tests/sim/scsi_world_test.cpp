@@ -124,11 +124,12 @@ TEST_F(World, WriteDisconnectingInItsDataReachesTheMediumWhole) {
         size_t end = std::min(written.size(), at + 1024);
         Transcript t = reselected_by(2, Bytes(written.begin() + long(at), written.begin() + long(end)));
         EXPECT_EQ((Bytes(t.message_in.begin(), t.message_in.begin() + 2)), (Bytes{0x80, scsi_message::restore_pointers}));
-        if (end < written.size())
+        if (end < written.size()) {
             EXPECT_EQ((Bytes(t.message_in.begin() + 2, t.message_in.end())),
                       (Bytes{scsi_message::save_data_pointers, scsi_message::disconnect}));
-        else
+        } else {
             EXPECT_EQ(t.status, Bytes{scsi_status::good});
+        }
     }
     Bytes on_disk(written.size());
     for (uint32_t b = 0; b < 5; ++b) disk.storage().read_block(3 + b, &on_disk[size_t(b) * 512]);
