@@ -11,6 +11,7 @@
 #include "chip/register_window.h"
 #include "chip/shipped_reset.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
@@ -30,15 +31,25 @@ constexpr int line_size = 256;     // a line is read up to 255 characters
 constexpr int key_limit = 10;      // characters of a key that are looked at
 constexpr int key_too_long = 9;    // a key this long names nothing
 constexpr const char* reset_file_name = "zt00.rst";
+constexpr const char* dump_header = ";VKM SIOP Register Dump file";  // the first line a save writes
+constexpr int name_field_shown = 12;  // the field's places on the screen; a longer name scrolls in them
 
 // The settings a key can name before the registers, in lookup order.
 enum Setting { setting_speed, setting_dma, setting_io_map, setting_mem_map, setting_count };
 const char* const setting_names[setting_count] = {"SPEED", "DMA", "IO_MAP", "MEM_MAP"};
 constexpr int no_meaning = -1;
 
+// A name as a message box shows it: a long one by its tail, so that it and the lines
+// after it stay inside the box.
+constexpr size_t name_room = 30;
+std::string shown_name(const char* name) {
+    size_t length = std::strlen(name);
+    return length <= name_room ? std::string(name) : "..." + std::string(name + length - (name_room - 3));
+}
+
 void show_file_error(const char* format, const char* name) {
     char text[256];
-    std::snprintf(text, sizeof text, format, name);
+    std::snprintf(text, sizeof text, format, shown_name(name).c_str());
     message_box(text, make_attr(0, 4, 0, 8));
 }
 
@@ -74,6 +85,18 @@ void apply(int meaning, int32_t value) {
     }
 }
 
+// The key at p: up to 10 characters before a blank, "=" or the line's end, in upper
+// case. Returns its length.
+int key_at(const char* p, char (&key)[key_limit + 1]) {
+    int n = 0;
+    while (n < key_limit && p[n] != '\0' && p[n] != '\n' && p[n] != ' ' && p[n] != '=') {
+        key[n] = char(std::toupper(uint8_t(p[n])));
+        ++n;
+    }
+    key[n] = '\0';
+    return n;
+}
+
 // Where a line stands, for the reports of what it could not do.
 struct LineSource {
     const char* file;
@@ -105,12 +128,7 @@ void apply_line(const char* line, const LineSource& at) {
     while (*p == ' ') ++p;
     if (*p == ';') return;
     char key[key_limit + 1];
-    int n = 0;
-    while (n < key_limit && p[n] != '\0' && p[n] != '\n' && p[n] != ' ' && p[n] != '=') {
-        key[n] = char(std::toupper(uint8_t(p[n])));
-        ++n;
-    }
-    key[n] = '\0';
+    int n = key_at(p, key);
     const char* equals = std::strchr(p + n, '=');
     if (equals == nullptr) return;
     std::string name(p, std::strcspn(p, " ="));
@@ -156,6 +174,38 @@ void trim_blanks(char* text) {
     std::memmove(text, text + lead, length - lead + 1);
 }
 
+// Whether a line is one a register file holds: blank, a comment, or a key that names
+// a setting or a register, with its "=".
+bool register_file_line(const char* line) {
+    const char* p = line;
+    while (*p == ' ') ++p;
+    if (*p == ';' || *p == '\n' || *p == '\0') return true;
+    char key[key_limit + 1];
+    int n = key_at(p, key);
+    return n > 0 && n < key_too_long && std::strchr(p + n, '=') != nullptr && meaning_of(key) != no_meaning;
+}
+
+// A name that already holds something other than a register dump (a script source, a
+// listing) is replaced only when the user says so: Y replaces, any other key keeps it.
+// A file counts as a dump when every line is one a register file holds.
+bool may_replace(const char* name) {
+    FileHandle existing = open_for_reading(name);
+    if (existing == nullptr) return true;  // nothing there; what is no regular file the writer refuses
+    char line[line_size];
+    bool cut = false;
+    bool dump = true;
+    while (dump && next_line(line, cut, existing.get())) {
+        dump = register_file_line(line);
+        if (cut) skip_rest_of_line(existing.get());
+    }
+    existing.reset();
+    if (dump) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "\nWARNING: file=%s \nis not a register dump file.\nY replaces it, any other key keeps it.",
+                  shown_name(name).c_str());
+    return message_box(text, make_attr(0, 4, 0, 8)) == scan::y;
+}
+
 } // namespace
 
 const char* ask_register_file_name(const char* verb) {
@@ -165,10 +215,11 @@ const char* ask_register_file_name(const char* verb) {
     wn_sync(w, 1);
     wn_puts(w, 2, 2, "Enter name of Register      file ");
     wn_puts(w, 2, 25, verb);
-    input_field(w, 3, 2, "File Name > ", "tttttttttttt", ' ', 0x71, name, "Enter file name");
+    static const std::string name_template(size_t(longest_file_name), 't');
+    input_field(w, 3, 2, "File Name > ", name_template.c_str(), ' ', 0x71, name, "Enter file name", name_field_shown);
     wn_close(w);
-    // The field pads the name with blanks to its 12 positions; a name of DOS has none,
-    // before it or after it.
+    // The field pads the name with blanks to its end; a file name here has none, before
+    // it or after it.
     trim_blanks(name);
     return name;
 }
@@ -198,6 +249,7 @@ void load_register_file(const char* name) {
 // The file is written beside the old one and takes its name only once it is complete,
 // so a save that fails leaves the old file as it was, and says so.
 void save_register_file(const char* name) {
+    if (!may_replace(name)) return;
     std::string now = ctime_text();
     SafeFileWriter out(name);
     if (!out.is_open()) {
@@ -207,7 +259,7 @@ void save_register_file(const char* name) {
         return;
     }
     std::FILE* f = out.file();
-    std::fprintf(f, ";VKM SIOP Register Dump file\n");
+    std::fprintf(f, "%s\n", dump_header);
     std::fprintf(f, ";Software version= %s\n", version_string);
     std::fprintf(f, ";%s;\n", now.c_str());
     if (chip.chip_mem_mapped == 1) std::fprintf(f, "MEM_MAP = 0x%4x;\n", chip.chip_base);

@@ -11,7 +11,7 @@ namespace zintu {
 using RegisterFileReporter = void (*)(const char* text);
 
 struct RegisterFileState {
-    char register_file_name[13] = "";
+    char register_file_name[256] = "";  // a path of up to 255 characters
     int16_t poll_speed = 1;
     RegisterFileReporter reporter = nullptr;
 };

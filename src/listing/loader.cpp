@@ -18,7 +18,7 @@ namespace zintu {
 
 namespace {
 
-constexpr int name_field_places = 12;
+constexpr int name_field_places = 12;  // on the screen; a longer name scrolls in them
 constexpr int window_width = 76;
 constexpr int opening_text_length = 28;  // "Opening Compiled .LIS file: "
 constexpr const char* end_of_scripts_text = "END OF SCRIPTS";
@@ -150,9 +150,19 @@ void read_listing(ListingLoad& load, ListingReader& reader) {
 
 void wait_key() { read_key(); }
 
+// The load box's own words are fixed and ask for nothing: while it waits, the status
+// row says that a key is wanted, and is given back after it.
+constexpr const char* press_a_key = "Press a key";
+void wait_key_said_on_status_row() {
+    WindowHandle hint = wn_open(page_no_border, screen_rows - 1, 0, int(std::strlen(press_a_key)), 1, 0x70, 0x70);
+    if (hint != nullptr) wn_puts(hint, 0, 0, press_a_key);
+    read_key();
+    if (hint != nullptr) wn_close(hint);
+}
+
 uint16_t fail(WindowHandle window, const char* text) {
     wn_printf(window, "\nError...\n%s\nFile load could not complete", text);
-    wait_key();
+    wait_key_said_on_status_row();
     return 0;
 }
 
@@ -161,7 +171,7 @@ uint16_t report(ListingLoad& load, WindowHandle window) {
     case LoadEnd::memory_limit: return fail(window, "Zintu 64k limit on .LIS file was exceeded");
     case LoadEnd::line_limit:
         wn_printf(window, "\nError...\nZintu Currently has a %d line limit for .LIS files\n", max_listing_lines);
-        wait_key();
+        wait_key_said_on_status_row();
         return 0;
     case LoadEnd::table_limit: {
         char text[80];
@@ -184,7 +194,7 @@ uint16_t report(ListingLoad& load, WindowHandle window) {
               double(listing.text_bytes + listing.emit_ptr.offset) / 1000.0);
     FarPtr start = listing.line_code_addr[listing.start_line];
     wn_printf(window, "\ncode starts at SEG=%04x OFF=%04x", start.segment, start.offset);
-    wait_key();
+    wait_key_said_on_status_row();
     return 1;
 }
 
@@ -258,11 +268,11 @@ uint16_t ask_listing_name(const char* argument) {
         wn_locate(window, 2, 2);
         wn_printf(window, "Opening Compiled .LIS file: %s", fitted(copied_name(typed), room).c_str());
     } else {
-        char buffer[18] = "";
+        static const std::string name_template(size_t(longest_file_name), 't');
+        char buffer[longest_file_name + 1] = "";
         wn_puts(window, 2, 2, "Enter name of the Compiled .LIS file ");
-        input_field(window, 3, 2, "File Name > ", "tttttttttttt", ' ', text_attr, buffer,
-                    "The .LIS file is output from VKM's TORC Script Compiler.");
-        buffer[name_field_places] = '\0';
+        input_field(window, 3, 2, "File Name > ", name_template.c_str(), ' ', text_attr, buffer,
+                    "The .LIS file is output from VKM's TORC Script Compiler.", name_field_places);
         typed.assign(buffer, std::strcspn(buffer, " "));
     }
     uint16_t loaded = load_listing(window, listing_file_name(typed).c_str());

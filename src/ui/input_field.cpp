@@ -20,12 +20,36 @@ struct Field {
     int length;
     char fill;
     uint8_t attr;
+    int shown;      // positions drawn on the screen, at most length
+    int first = 0;  // the template position drawn first
     std::string mask;
     std::string work;
 
+    void draw() const {
+        for (int i = 0; i < shown; ++i)
+            wn_putca(w, row, col + i, uint8_t(first + i < length ? work[size_t(first + i)] : ' '), attr);
+    }
+
+    // Moves the view sideways, as little as it takes, to show position p (or the last
+    // one, for a cursor past the end).
+    void bring_into_view(int p) {
+        int q = std::min(p, length - 1);
+        int before = first;
+        if (q < first) first = std::max(q, 0);
+        else if (q >= first + shown) first = q - shown + 1;
+        if (first != before) draw();
+    }
+
     void put(int p, char c) {
         work[size_t(p)] = c;
-        wn_putca(w, row, col + p, uint8_t(c), attr);
+        if (p >= first && p < first + shown) wn_putca(w, row, col + p - first, uint8_t(c), attr);
+    }
+
+    // Just past the last position that holds something, or the last position.
+    int end_of_text() const {
+        int p = length;
+        while (p > 0 && mask[size_t(p - 1)] == fill && work[size_t(p - 1)] == fill) --p;
+        return std::min(p, std::max(length - 1, 0));
     }
 
     // The nearest position before p where the mask has the fill character, or -1.
@@ -52,26 +76,34 @@ void refuse_key() {
 
 int input_field(WindowHandle w, int row, int col, const char* prompt, const char* templ, char fill, int attr,
                 char* buffer, const char* help) {
+    return input_field(w, row, col, prompt, templ, fill, attr, buffer, help, int(std::strlen(templ)));
+}
+
+int input_field(WindowHandle w, int row, int col, const char* prompt, const char* templ, char fill, int attr,
+                char* buffer, const char* help, int shown) {
     if (!wn_activate(w)) return 0;
     bool saved_sync = w->sync;
     CursorPosition saved_cursor = get_cursor(w->page);
     wn_sync(w, 1);
 
-    Field f{w, row, col + int(std::strlen(prompt)), templ, int(std::strlen(templ)), fill, uint8_t(attr), {}, {}};
+    int length = int(std::strlen(templ));
+    Field f{w, row, col + int(std::strlen(prompt)), templ, length, fill, uint8_t(attr), std::clamp(shown, 0, length),
+            0, {}, {}};
     f.mask = templ;
     for (char& c : f.mask)
         if (editable(c)) c = fill;
     wn_putsa(w, row, col, prompt, w->attr);
-    wn_putsa(w, row, f.col, f.mask.c_str(), attr);
     f.work = f.mask;
+    f.draw();
     if (buffer[0] != '\0') {
         size_t given = std::strlen(buffer);
         for (int p = 0; p < f.length; ++p) {
             if (!editable(templ[p]) || size_t(p) >= given) continue;  // a short value leaves the rest empty
             f.work[size_t(p)] = buffer[p] == ' ' ? fill : buffer[p];
         }
-        wn_putsa(w, row, f.col, f.work.c_str(), attr);
+        f.draw();
     }
+    bool scrolls = f.shown < f.length;
 
     int p = 0;
     lower_half_cursor();
@@ -79,7 +111,8 @@ int input_field(WindowHandle w, int row, int col, const char* prompt, const char
     for (;;) {
         while (p < f.length && f.mask[size_t(p)] != fill) ++p;
         bool past_end = p >= f.length;
-        wn_locate(w, row, f.col + (past_end ? std::max(p - 1, 0) : p));
+        f.bring_into_view(p);
+        wn_locate(w, row, f.col + (past_end ? std::max(p - 1, 0) : p) - f.first);
         uint16_t k = read_key();
         char c = char(char_of(k));
         bool del = false;
@@ -97,7 +130,8 @@ int input_field(WindowHandle w, int row, int col, const char* prompt, const char
             continue;
         }
         if (k == key::end) {
-            p = std::max(f.length - 1, 0);  // an empty template has no last position
+            // A field wider than its view goes to the end of its text, where typing goes on.
+            p = scrolls ? f.end_of_text() : std::max(f.length - 1, 0);  // an empty template has no last position
             continue;
         }
         if (k == key::del) {

@@ -13,4 +13,13 @@ constexpr int input_escape = 27;
 int input_field(WindowHandle window, int row, int col, const char* prompt, const char* templ, char fill,
                 int attr, char* buffer, const char* help);
 
+// The same field over a template longer than its room on the screen: `shown` positions
+// are drawn, and the view moves sideways to keep the cursor in it. End goes just past
+// the text (the last position when the text fills the field).
+int input_field(WindowHandle window, int row, int col, const char* prompt, const char* templ, char fill,
+                int attr, char* buffer, const char* help, int shown);
+
+// The longest file name a name field takes: a Linux path component's limit.
+constexpr int longest_file_name = 255;
+
 } // namespace zintu

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DialogCase{"Enter", "test", key::enter, "TEST.LIS", 1},
                       DialogCase{"EscTakesTheText", "test.xyz", key::esc, "TEST.LIS", 1},
                       DialogCase{"FolderAndExtension", "sub/x.lis", key::enter, "sub/x.lis", 1},
-                      DialogCase{"TwelvePlacesOnly", "ABCDEFGHIJKLM", key::enter, "ABCDEFGHIJKL.LIS", 1},
+                      DialogCase{"LongerThanItsTwelvePlaces", "ABCDEFGHIJKLMNOP", key::enter, "ABCDEFGHIJKLMNOP.LIS", 1},
                       DialogCase{"EndsAtTheFirstBlank", "te st", key::enter, "te.LIS", 1},
                       DialogCase{"Missing", "nothing", key::enter, nullptr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
