@@ -1,6 +1,7 @@
 // zintu-run LISTING... [options]: runs listings on the simulated machine, as the
 // debugger would load and run them, and answers with an exit status. One listing is
 // reported in full; several (or a folder) run in parallel, a line each.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "sim/bus_description.h"
 #include "sim/machine.h"
 
 namespace {
@@ -114,33 +116,11 @@ std::string summary_line(const ScriptOutcome& o) {
     return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + o.listing + ": " + o.summary + "\n";
 }
 
-int suite_status(const std::vector<ScriptOutcome>& outcomes) {
-    for (const ScriptOutcome& o : outcomes)
-        if (o.status != batch_status::success) return batch_status::other_stop;
-    return batch_status::success;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    RunCommand command;
-    std::string problem;
-    if (!parse_run_command(argc, argv, command, problem)) {
-        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
-        print_run_usage(stderr);
-        return batch_status::usage;
-    }
-    if (command.help) {
-        print_run_usage(stdout);
-        return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
-    }
-    if (command.version) {
-        std::printf("%s %s\n", program, ZINTU_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
-    }
-
+// The machine every script runs on, from the environment and --bus; false, with the
+// problems said, when it cannot be used.
+bool machine_settings(RunCommand& command, sim::MachineSettings& settings) {
     std::vector<std::string> warnings;
-    sim::MachineSettings settings = sim::settings_from_environment(warnings);
+    settings = sim::settings_from_environment(warnings);
     if (!command.run.bus_file.empty()) settings.bus_file = command.run.bus_file;
     command.run.bus_file = settings.bus_file;
     if (!command.vcd_file.empty()) settings.vcd_file = command.vcd_file;
@@ -153,7 +133,74 @@ int main(int argc, char** argv) {
         else command.run.host_rules.insert(command.run.host_rules.end(), rules->begin(), rules->end());
     }
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
-    if (!problems.empty()) return batch_status::cannot_load;
+    return problems.empty();
+}
+
+// Scripts whose disks are image files share them: they run one after another, in order,
+// as each one's writes are the next one's disk (and an image is locked while in use).
+bool shares_disk_images(const sim::MachineSettings& settings) {
+    if (!settings.disk_image.empty()) return true;
+    if (settings.bus_file.empty()) return false;
+    std::string why;
+    std::optional<sim::BusDescription> bus = sim::read_bus_description(settings.bus_file, why);
+    return bus && std::any_of(bus->targets.begin(), bus->targets.end(),
+                              [](const sim::TargetSetup& t) { return !t.image.empty(); });
+}
+
+int run_one(const RunCommand& command, const std::string& listing, const sim::MachineSettings& settings,
+            std::vector<ScriptOutcome>& outcomes, bool& report_ok) {
+    BatchOptions options = command.run;
+    options.listing = listing;
+    ScriptOutcome o = run_script(options, settings, stderr);
+    report_ok = written(command.report == ReportFormat::json ? dumped(o.json) : o.report);
+    outcomes.push_back(std::move(o));
+    return outcomes.back().status;
+}
+
+int run_suite(const RunCommand& command, const std::vector<std::string>& listings, const sim::MachineSettings& settings,
+              std::vector<ScriptOutcome>& outcomes, bool& report_ok) {
+    std::vector<BatchOptions> scripts;
+    for (const std::string& name : listings) {
+        scripts.push_back(command.run);
+        scripts.back().listing = name;
+    }
+    bool text = command.report == ReportFormat::text;
+    unsigned jobs = shares_disk_images(settings) ? 1 : command.jobs != 0 ? command.jobs : available_cores();
+    outcomes = run_scripts(
+        scripts, jobs, [&settings](const BatchOptions& options) { return run_script(options, settings, nullptr); },
+        [&](const ScriptOutcome& o) {
+            if (text) report_ok = written(summary_line(o)) && kept(std::fflush(stdout) == 0) && report_ok;
+        });
+    size_t passed = 0;
+    for (const ScriptOutcome& o : outcomes) passed += o.status == batch_status::success;
+    size_t failed = outcomes.size() - passed;
+    if (text) {
+        report_ok = written(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n") && report_ok;
+    } else {
+        nlohmann::ordered_json all{{"passed", passed}, {"failed", failed}, {"scripts", nlohmann::ordered_json::array()}};
+        for (const ScriptOutcome& o : outcomes) all["scripts"].push_back(o.json);
+        report_ok = written(dumped(all)) && report_ok;
+    }
+    return failed == 0 ? batch_status::success : batch_status::other_stop;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    RunCommand command;
+    std::string problem;
+    if (!parse_run_command(argc, argv, command, problem)) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        print_run_usage(stderr);
+        return batch_status::usage;
+    }
+    if (command.help || command.version) {
+        if (command.help) print_run_usage(stdout);
+        else std::printf("%s %s\n", program, ZINTU_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
+    }
+    sim::MachineSettings settings;
+    if (!machine_settings(command, settings)) return batch_status::cannot_load;
 
     bool any_folder = false;
     std::vector<std::string> listings = expand_listings(command.inputs, any_folder);
@@ -168,39 +215,8 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     bool report_ok = true;
     std::vector<ScriptOutcome> outcomes;
-    int status;
-    if (listings.size() == 1 && !any_folder) {
-        BatchOptions options = command.run;
-        options.listing = listings.front();
-        ScriptOutcome o = run_script(options, settings, stderr);
-        report_ok = written(command.report == ReportFormat::json ? dumped(o.json) : o.report);
-        status = o.status;
-        outcomes.push_back(std::move(o));
-    } else {
-        std::vector<BatchOptions> scripts;
-        for (const std::string& name : listings) {
-            scripts.push_back(command.run);
-            scripts.back().listing = name;
-        }
-        bool text = command.report == ReportFormat::text;
-        outcomes = run_scripts(
-            scripts, command.jobs != 0 ? command.jobs : available_cores(),
-            [&settings](const BatchOptions& options) { return run_script(options, settings, nullptr); },
-            [&](const ScriptOutcome& o) {
-                if (text) report_ok = written(summary_line(o)) && kept(std::fflush(stdout) == 0) && report_ok;
-            });
-        size_t passed = 0;
-        for (const ScriptOutcome& o : outcomes) passed += o.status == batch_status::success;
-        if (text) {
-            report_ok = written(std::to_string(passed) + " passed, " + std::to_string(outcomes.size() - passed) + " failed\n") &&
-                        report_ok;
-        } else {
-            nlohmann::ordered_json all{{"passed", passed}, {"failed", outcomes.size() - passed}, {"scripts", nlohmann::ordered_json::array()}};
-            for (const ScriptOutcome& o : outcomes) all["scripts"].push_back(o.json);
-            report_ok = written(dumped(all)) && report_ok;
-        }
-        status = suite_status(outcomes);
-    }
+    int status = listings.size() == 1 && !any_folder ? run_one(command, listings.front(), settings, outcomes, report_ok)
+                                                     : run_suite(command, listings, settings, outcomes, report_ok);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     bool junit_ok = command.junit_file.empty() || write_junit(command.junit_file, outcomes, seconds);
     report_ok = kept(std::fflush(stdout) == 0) && report_ok;

@@ -74,7 +74,13 @@ std::string driver_header(const ScriptWords& script, std::string_view source_nam
     out += "static const uint32_t " + name + "[] ZINTU_SCRIPT_UNUSED = {\n";
     for (const ScriptWords::Instruction& in : script.instructions) {
         out += "    /* " + hex(in.address, 4) + " line " + std::to_string(in.line) + ": " + comment_text(in.text) + " */\n   ";
-        for (int k = 0; k < in.word_count; ++k) out += " " + hex(in.words[k]) + ",";
+        for (int k = 0; k < in.word_count; ++k) {
+            // Appended piece by piece: a literal + temporary string draws a false
+            // -Wrestrict from GCC 12 at -O3.
+            out += ' ';
+            out += hex(in.words[k]);
+            out += ',';
+        }
         out += "\n";
         words += uint32_t(in.word_count);
     }
@@ -103,7 +109,10 @@ std::string driver_header(const ScriptWords& script, std::string_view source_nam
 std::string word_list(const ScriptWords& script) {
     std::string out;
     for (const ScriptWords::Instruction& in : script.instructions) {
-        for (int k = 0; k < in.word_count; ++k) out += (k > 0 ? " " : "") + hex(in.words[k]).substr(2);
+        for (int k = 0; k < in.word_count; ++k) {
+            if (k > 0) out += ' ';
+            out += hex(in.words[k]).substr(2);
+        }
         out += "\n";
     }
     return out;

@@ -65,7 +65,11 @@ std::string message_name(const std::vector<uint8_t>& m) {
     for (const NamedMessage& n : one_byte_messages)
         if (n.code == first) return n.name;
     for (const NamedMessage& n : two_byte_messages)
-        if (n.code == first) return std::string(n.name) + (m.size() > 1 ? " " + std::to_string(m[1]) : "");
+        if (n.code == first) {
+            std::string name = n.name;  // appended: " " + a temporary draws a false -Wrestrict from GCC 12 at -O3
+            if (m.size() > 1) name += ' ' + std::to_string(m[1]);
+            return name;
+        }
     return "MESSAGE " + hex_byte(first);
 }
 

@@ -176,6 +176,34 @@ TEST_F(ZintuRunCi, AFolderOfScriptsIsATestSuite) {
     EXPECT_TRUE(contains(passing.out, "\n2 passed, 0 failed\n")) << passing.out;
 }
 
+// One disk image for every script: they run one after another in the listings' order,
+// so the second reads what the first wrote, whatever -j says.
+TEST_F(ZintuRunCi, ScriptsSharingADiskImageRunInTurn) {
+    const std::string transfer = "status_byte = {0xFF}\n"
+                                 "message = {0xFF}\n"
+                                 "start:\n"
+                                 "SELECT ATN 0, start\n"
+                                 "MOVE 1, identify, WHEN MSG_OUT\n"
+                                 "MOVE 10, cdb, WHEN CMD\n";
+    const std::string finish = "MOVE 1, status_byte, WHEN STATUS\n"
+                               "MOVE 1, message, WHEN MSG_IN\n"
+                               "CLEAR ACK\n"
+                               "WAIT DISCONNECT\n"
+                               "INT 1\n";
+    std::filesystem::create_directory("disk");
+    assemble_to("disk/a_write.LIS", "; expect: int 1\nidentify = {0x80}\n"
+                                    "cdb = {0x2A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}\n"
+                                    "block = 512{0x5A}\n" +
+                                        transfer + "MOVE 512, block, WHEN DATA_OUT\n" + finish);
+    assemble_to("disk/b_read.LIS", "; expect: bytes got=5a5a5a5a\nidentify = {0x80}\n"
+                                   "cdb = {0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}\n"
+                                   "got = 512{0x00}\n" +
+                                       transfer + "MOVE 512, got, WHEN DATA_IN\n" + finish);
+    ToolRun r = run("disk -j 8", "ZINTU_DISK_IMAGE=disk.img");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "\n2 passed, 0 failed\n")) << r.out;
+}
+
 TEST_F(ZintuRunCi, SuiteOutcomesOfEveryKind) {
     assemble_to("GOOD.LIS", "start:\nINT 1\n");
     std::ofstream("BAD.LIS") << "shopping list\n";
