@@ -158,9 +158,18 @@ void ScriptEngine::stop_scsi(uint8_t scsi_causes) {
     chip_.raise_scsi_cause(scsi_causes);
 }
 
+// A wait ends the slice, unless the bus has something to do before it ends (a
+// reselection due): then time runs to that moment, the bus acts, and the waiting
+// instruction looks again.
 void ScriptEngine::wait_rest_of_slice() {
-    state_.waited += uint64_t(std::max<int64_t>(state_.credit, 0));
-    state_.credit = 0;
+    uint64_t wait = uint64_t(std::max<int64_t>(state_.credit, 0));
+    tell_bus_time();
+    const uint64_t now = scsi_.time(), next = scsi_.next_event_time();
+    if (next > now && next - now < wait) wait = next - now;
+    state_.waited += wait;
+    state_.credit -= int64_t(wait);
+    if (state_.credit > 0) scsi_.advance_to(now + wait);
+    else state_.credit = 0;
     uint8_t dwt = chip_.regs_[DWT];
     if (dwt != 0 && state_.waited >= uint64_t(dwt) * watchdog_units_per_count) {
         trace_.watchdog();

@@ -18,7 +18,9 @@ class BusWorld : public ::testing::Test {
 protected:
     BusWorld() { std::ofstream("zt00.rst", std::ios::binary) << read_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst"); }
 
-    static ToolRun run(const std::string& args) { return run_tool(std::string(ZINTU_RUN_BINARY) + " " + args); }
+    static ToolRun run(const std::string& args, const std::string& environment = "") {
+        return run_tool(environment + " " + ZINTU_RUN_BINARY + " " + args);
+    }
 
     static void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
@@ -622,6 +624,60 @@ TEST_F(BusWorld, AWriteToTheTargetAtItsIdReachesItsImage) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(block_of("three.img", 2), std::string(512, 'Z'));
     EXPECT_EQ(block_of("three.img", 1), std::string(512, '\0'));
+}
+
+
+// The trace: every bus event with its simulated time, faults and host rules among them.
+TEST_F(BusWorld, TheTraceTellsEachBusEventWithItsTime) {
+    write("bus.toml",
+          "[[target]]\nid = 0\nimage = \"zero.img\"\nblocks = 16\ndisconnect = \"after-command\"\n"
+          "reselect_delay_us = 0\n[[target.fault]]\nkind = \"busy\"\n[[target]]\nid = 1\n");
+    assemble_to("LOST.LIS",
+                "identify = {0xC0}\n"
+                "write_cdb = {0x2A, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x01, 0x00}\n"
+                "block = 512{0x4B}\n"
+                "msg_byte = {0xFF}\n"
+                "start:\n"
+                "SELECT ATN 0, bad\n"
+                "MOVE 1, identify, WHEN MSG_OUT\n"
+                "MOVE 10, write_cdb, WHEN CMD\n"
+                "MOVE 1, msg_byte, WHEN STATUS\n"
+                "MOVE 1, msg_byte, WHEN MSG_IN\n"
+                "CLEAR ACK\n"
+                "WAIT DISCONNECT\n"
+                "INT 0xff08\n"
+                "again:\n"
+                "SELECT ATN 0, bad\n"
+                "MOVE 1, identify, WHEN MSG_OUT\n"
+                "MOVE 10, write_cdb, WHEN CMD\n"
+                "MOVE 1, msg_byte, WHEN MSG_IN\n"
+                "CLEAR ACK\n"
+                "WAIT DISCONNECT\n"
+                "SELECT ATN 1, lost\n"
+                "bad:\n"
+                "INT 0xbad0\n"
+                "lost:\n"
+                "INT 0xff0a\n");
+    ToolRun r = run("LOST.LIS --bus bus.toml --on-int 0xff08=resume:again --expect-int 0xff0a", "ZINTU_TRACE=trace.txt");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string trace = read_file("trace.txt");
+    for (const char* event : {" arbitration: ID 7\n", " selection: ID 7 selects ID 0 with ATN\n",
+                              " phase MSG_OUT (ID 0)\n",
+                              " message out to ID 0: IDENTIFY LUN 0 (disconnect allowed)\n",
+                              " CMD to ID 0: 10 bytes: 2a 00 00 00 00 06 00 00 01 00\n", " fault on ID 0: busy\n",
+                              " STATUS from ID 0: 1 byte: 08\n", " message in from ID 0: COMMAND COMPLETE\n",
+                              " bus free\n", " host: stop 1, rule --on-int 0xff08=resume:again: resumed at 0x",
+                              " message in from ID 0: DISCONNECT\n", " disconnect: ID 0\n",
+                              " arbitration: ID 0\n", " reselection: ID 0 reselects ID 7\n"})
+        EXPECT_TRUE(contains(trace, event)) << event << "\n" << trace;
+    // The times only grow.
+    uint64_t last = 0;
+    for (size_t at = 0; (at = trace.find(" t=", at)) != std::string::npos; ++at) {
+        uint64_t t = std::stoull(trace.substr(at + 3));
+        EXPECT_GE(t, last) << trace.substr(at, 80);
+        last = t;
+    }
+    EXPECT_GT(last, 0u);
 }
 
 } // namespace
