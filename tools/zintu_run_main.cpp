@@ -73,6 +73,8 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     install_console(&console);
     reset_program_state();
     BatchResult result = run_batch(with_trace, instructions, [&bus](uint64_t n) { bus.limit(n); }, errors.file());
+    std::string trace_problem = machine.trace_problem();
+    if (!trace_problem.empty()) std::fprintf(errors.file(), "%s: %s\n", program, trace_problem.c_str());
     ScriptOutcome outcome;
     outcome.listing = options.listing;
     outcome.status = result.status;

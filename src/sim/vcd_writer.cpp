@@ -68,14 +68,31 @@ size_t decimal(uint64_t value, char* text) {
     return n;
 }
 
+// Never waits for a reader of a named pipe: an opening without one fails at once.
+int open_for_writing(const std::string& path, int more_flags, std::string& why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | more_flags, 0644);
+    if (fd < 0) {
+        why = errno == ENXIO ? "is a pipe nobody reads (start its reader first)"
+                             : std::string("cannot be opened for writing (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
+bool waveform_file_writable(const std::string& path, std::string& why) {
+    int fd = open_for_writing(path, 0, why);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, std::string& why) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = std::string("cannot be opened for writing (") + std::strerror(errno) + ")";
-        return nullptr;
-    }
+    int fd = open_for_writing(path, O_TRUNC, why);
+    if (fd < 0) return nullptr;
     std::unique_ptr<VcdWriter> writer(new VcdWriter(fd));
     writer->write_header();
     return writer;

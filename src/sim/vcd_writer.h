@@ -24,6 +24,10 @@ struct ChipView {
     bool operator==(const ChipView&) const = default;
 };
 
+// Whether the file can be opened for writing, without truncating it; a named pipe
+// nobody reads is refused rather than waited for.
+bool waveform_file_writable(const std::string& path, std::string& why);
+
 class VcdWriter final : public BusMonitor {
 public:
     static constexpr uint64_t ns_per_unit = 1000;
