@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     install_console(&console);
     reset_program_state();
     BatchResult result = run_batch(with_trace, instructions, [&bus](uint64_t n) { bus.limit(n); }, errors.file());
+    std::string trace_problem = machine.trace_problem();
+    if (!trace_problem.empty()) std::fprintf(errors.file(), "%s: %s\n", program, trace_problem.c_str());
     ScriptOutcome outcome;
     outcome.listing = options.listing;
     outcome.status = result.status;
@@ -164,10 +167,22 @@ int run_suite(const RunCommand& command, const std::vector<std::string>& listing
         scripts.back().listing = name;
     }
     bool text = command.report == ReportFormat::text;
+    std::set<std::string> said;  // what every script would say (a missing zt00.rst) is said once
+    auto say_errors = [&said](const std::string& errors) {
+        size_t at = 0;
+        while (at < errors.size()) {
+            size_t end = errors.find('\n', at);
+            std::string line = errors.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+            at = end == std::string::npos ? errors.size() : end + 1;
+            bool continued = !line.empty() && line[0] == ' ';
+            if (continued || said.insert(line).second) std::fputs(line.c_str(), stderr);
+        }
+    };
     unsigned jobs = shares_disk_images(settings) ? 1 : command.jobs != 0 ? command.jobs : available_cores();
     outcomes = run_scripts(
         scripts, jobs, [&settings](const BatchOptions& options) { return run_script(options, settings, nullptr); },
         [&](const ScriptOutcome& o) {
+            say_errors(o.errors);
             if (text) report_ok = written(summary_line(o)) && kept(std::fflush(stdout) == 0) && report_ok;
         });
     size_t passed = 0;

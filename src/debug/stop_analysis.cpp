@@ -8,6 +8,7 @@
 #include "chip/stop_texts.h"
 #include "debug/code_window.h"
 #include "debug/run_core.h"
+#include "platform/bus.h"
 #include "screen/video.h"
 #include "ui/colors.h"
 #include "ui/message_box.h"
@@ -80,6 +81,8 @@ uint16_t wait_for_stop(uint16_t top) {
     if (stop.line == 0) message_box(stop_text::dsp_unknown, error_attr());
     else code_window.cursor_line = stop.line;
     note_chip_stopped();
+    std::string notice = bus().take_notice();  // a trace that lost lines, said once
+    if (!notice.empty()) message_box(notice.c_str(), error_attr());
     return out_of_view(code_window.cursor_line, top) ? code_window.cursor_line : top;
 }
 

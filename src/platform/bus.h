@@ -3,6 +3,7 @@
 // program's own conventional memory. The simulated PC implements it; a backend for a
 // real card could too.
 #include <cstdint>
+#include <string>
 
 namespace zintu {
 
@@ -24,6 +25,10 @@ public:
     // it (text video memory, the script image, the table area): `size` bytes at
     // `physical`, or null when that range is not plain memory.
     virtual uint8_t* memory_block(uint32_t physical, uint32_t size) = 0;
+
+    // What the hardware has to tell the user, once (lines for a message box); empty
+    // when there is nothing to tell.
+    virtual std::string take_notice() { return {}; }
 };
 
 void install_bus(Bus* bus);

@@ -57,7 +57,7 @@ Machine::Machine(MachineSettings settings)
     put_targets_on_bus();
     scsi_bus_.reset();
     if (!settings_.trace_file.empty()) {
-        trace_ = std::make_unique<ScriptTrace>(settings_.trace_file);
+        trace_ = std::make_unique<ScriptTrace>(settings_.trace_file, settings_.trace_bytes);
         if (trace_->is_open()) siop_->set_trace(trace_.get());
         if (trace_->is_open() && !settings_.bus_file.empty()) {
             bus_trace_ = std::make_unique<BusTrace>(*trace_);
@@ -67,6 +67,17 @@ Machine::Machine(MachineSettings settings)
 }
 
 Machine::~Machine() { scsi_bus_.set_monitor(nullptr); }
+
+std::string Machine::trace_problem() const {
+    if (trace_ == nullptr || trace_->incomplete().empty()) return {};
+    return "trace file " + trace_->path() + " is incomplete: " + trace_->incomplete();
+}
+
+std::string Machine::take_notice() {
+    if (trace_problem_told_ || trace_problem().empty()) return {};
+    trace_problem_told_ = true;
+    return "WARNING:\nThe chip's trace file is incomplete:\n" + trace_->incomplete();
+}
 
 // The bus description's targets, or without one the disk of the settings at ID 0. A
 // description or image that cannot be used (check_machine_settings refuses those

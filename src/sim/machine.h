@@ -27,6 +27,7 @@ struct MachineSettings {
     std::string disk_image;          // file behind the simulated disk; empty: in memory
     uint64_t disk_blocks = 2048;     // size of a disk in memory or of an image made anew
     std::string trace_file;          // where the chip appends its trace; empty: none
+    uint32_t trace_bytes = ScriptTrace::default_bytes_shown;  // bytes of each transfer the trace shows
     std::string bus_file;            // bus description (sim/bus_description.h); empty: the one disk above
 };
 
@@ -66,6 +67,8 @@ public:
     void mem_write(uint32_t physical, uint8_t value) override;
     void advance(uint32_t units) override;
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
+    // That the chip's trace lost lines, the first time it is asked after they were lost.
+    std::string take_notice() override;
 
     const MachineSettings& settings() const { return settings_; }
     DmaController& dma() { return dma_; }
@@ -80,6 +83,9 @@ public:
     // before a machine is made.
     const std::string& disk_problem() const { return disk_problem_; }
     uint64_t now() const { return now_; }
+    // "trace file PATH is incomplete: why" when the chip's trace lost lines; empty while
+    // it is whole (or there is none).
+    std::string trace_problem() const;
     // A line for the chip's trace from whoever drives the machine (a batch host's rule),
     // with the time; nothing without a trace.
     void note_in_trace(const std::string& text);
@@ -100,6 +106,7 @@ private:
     std::vector<std::unique_ptr<ScsiDisk>> targets_;
     std::unique_ptr<BusMasterMemory> chip_memory_;
     std::unique_ptr<ScriptTrace> trace_;
+    bool trace_problem_told_ = false;
     std::unique_ptr<BusMonitor> bus_trace_;
     std::unique_ptr<Siop> siop_;
     uint64_t now_ = 0;

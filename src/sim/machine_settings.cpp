@@ -1,8 +1,5 @@
 // The simulated machine's settings from the environment, and the start-up check that
 // refuses settings the machine cannot run with.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -124,6 +121,18 @@ public:
             out = value;
     }
 
+    void trace_bytes(uint32_t& out) {
+        const char* text = variable("ZINTU_TRACE_BYTES");
+        if (text == nullptr) return;
+        unsigned long long value = 0;
+        if (!parse(text, 10, 0, ScriptTrace::max_bytes_shown, value))
+            warn("ZINTU_TRACE_BYTES", text,
+                 "is not a number of bytes from 0 to " + std::to_string(ScriptTrace::max_bytes_shown),
+                 std::to_string(out));
+        else
+            out = uint32_t(value);
+    }
+
     static void file_name(const char* name, std::string& out) {
         if (const char* text = variable(name)) out = text;
     }
@@ -139,8 +148,6 @@ private:
     std::vector<std::string>& warnings_;
 };
 
-std::string system_reason() { return std::string(" (") + std::strerror(errno) + ")"; }
-
 } // namespace
 
 MachineSettings settings_from_environment(std::vector<std::string>& warnings) {
@@ -152,6 +159,7 @@ MachineSettings settings_from_environment(std::vector<std::string>& warnings) {
     SettingsReader::file_name("ZINTU_DISK_IMAGE", settings.disk_image);
     reader.disk_blocks(settings.disk_blocks);
     SettingsReader::file_name("ZINTU_TRACE", settings.trace_file);
+    reader.trace_bytes(settings.trace_bytes);
     SettingsReader::file_name("ZINTU_BUS", settings.bus_file);
     return settings;
 }
@@ -181,12 +189,9 @@ std::vector<std::string> check_machine_settings(const MachineSettings& settings)
         if (ImageFileDisk::open(settings.disk_image, settings.disk_blocks, why) == nullptr)
             problems.push_back("zintu: disk image " + settings.disk_image + " " + why);
     }
-    if (!settings.trace_file.empty()) {
-        int fd = ::open(settings.trace_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) problems.push_back("zintu: trace file " + settings.trace_file +
-                                       " cannot be opened for appending" + system_reason());
-        else ::close(fd);
-    }
+    std::string why;
+    if (!settings.trace_file.empty() && !open_trace_file_ahead(settings.trace_file, why))
+        problems.push_back("zintu: trace file " + settings.trace_file + " " + why);
     return problems;
 }
 

@@ -11,6 +11,31 @@ namespace {
 
 constexpr const char* event_indent = "          ";
 
+struct BitName {
+    uint8_t bit;
+    const char* name;
+};
+constexpr BitName dstat_bits[] = {{0x80, "DMA FIFO empty"}, {0x10, "aborted"}, {0x08, "single step"},
+                                  {0x04, "interrupt instruction"}, {0x02, "watchdog"}, {0x01, "illegal instruction"}};
+constexpr BitName sstat0_bits[] = {{0x80, "phase mismatch"}, {0x20, "selection timeout"}, {0x10, "selected or reselected"}, {0x08, "gross error"}, {0x04, "unexpected disconnect"},
+                                   {0x02, "SCSI RST"}, {0x01, "parity error"}};
+
+// "stop: DSTAT 0x84 (DMA FIFO empty, interrupt instruction)"
+template <size_t n>
+std::string stop_text(const char* reg, uint8_t value, const BitName (&bits)[n]) {
+    char b[32];
+    std::snprintf(b, sizeof b, "stop: %s 0x%02x", reg, value);
+    std::string text = b;
+    const char* separator = " (";
+    for (const BitName& bit : bits) {
+        if (!(value & bit.bit)) continue;
+        text += separator;
+        text += bit.name;
+        separator = ", ";
+    }
+    return value != 0 ? text + ")" : text;
+}
+
 std::string hex32(uint32_t v) {
     char b[16];
     std::snprintf(b, sizeof b, "0x%08x", v);
@@ -88,17 +113,11 @@ void EngineTrace::write_bytes() {
     byte_count_ = 0;
 }
 
-void EngineTrace::write_dma_stop(uint8_t dstat) {
-    char b[48];
-    std::snprintf(b, sizeof b, "stop: DSTAT 0x%02x", dstat);
-    write_event(b);
-}
+void EngineTrace::write_dma_stop(uint8_t dstat) { write_event(stop_text("DSTAT", dstat, dstat_bits)); }
 
 void EngineTrace::write_scsi_stop(uint8_t sstat0) {
     flush_bytes();
-    char b[48];
-    std::snprintf(b, sizeof b, "stop: SSTAT0 0x%02x", sstat0);
-    write_event(b);
+    write_event(stop_text("SSTAT0", sstat0, sstat0_bits));
 }
 
 } // namespace zintu::sim

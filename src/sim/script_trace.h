@@ -7,7 +7,10 @@
 //             bus: CMD
 //
 // Each line is one write to a file opened for appending, so nothing waits in a buffer
-// however the program ends.
+// however the program ends. The file may be a pipe (a FIFO read by `tail -f` or
+// `grep`): it is opened without waiting, so its reader must be there first, and it is
+// opened once (see open_trace_file_ahead), so the reader never sees the trace end
+// before it began.
 #include <cstdint>
 #include <string>
 
@@ -15,9 +18,11 @@ namespace zintu::sim {
 
 class ScriptTrace {
 public:
-    static constexpr uint32_t default_bytes_shown = 16;
+    static constexpr uint32_t default_bytes_shown = 64;
+    static constexpr uint32_t max_bytes_shown = 0xFFFFFF;  // a block move's largest count
 
-    // `bytes_shown`: how many bytes of each transfer the trace writes out.
+    // `bytes_shown`: how many bytes of each transfer the trace writes out. An opening
+    // the settings check kept for this path is taken over.
     explicit ScriptTrace(const std::string& path, uint32_t bytes_shown = default_bytes_shown);
     ~ScriptTrace();
     ScriptTrace(const ScriptTrace&) = delete;
@@ -26,11 +31,25 @@ public:
     bool is_open() const { return fd_ >= 0; }
     void line(const std::string& text);  // the newline is added
     uint32_t bytes_shown() const { return bytes_shown_; }
+    const std::string& path() const { return path_; }
+    // Why lines were lost (a full disk, a pipe whose reader went away, a file that
+    // would not open), as first met; empty while the trace is whole.
+    const std::string& incomplete() const { return failure_; }
 
 private:
+    void fail(const std::string& why);
+
+    std::string path_;
     int fd_ = -1;
+    bool pipe_ = false;  // a FIFO or socket: a write to it must not raise SIGPIPE
     uint32_t bytes_shown_;
+    std::string failure_;
 };
+
+// The settings check's opening of a trace file: true when the file can be appended to;
+// the opening is then kept for the ScriptTrace of the same path. Otherwise `why` says
+// what is wrong ("is a pipe nobody reads ...", "cannot be opened for appending (...)").
+bool open_trace_file_ahead(const std::string& path, std::string& why);
 
 // "DATA_OUT", "DATA_IN", "CMD", "STATUS", "RES4", "RES5", "MSG_OUT", "MSG_IN".
 const char* phase_name(uint8_t phase);

@@ -176,6 +176,20 @@ TEST_F(ZintuRunCi, AFolderOfScriptsIsATestSuite) {
     EXPECT_TRUE(contains(passing.out, "\n2 passed, 0 failed\n")) << passing.out;
 }
 
+// What the scripts of a suite say on stderr is said there too, and what every one of
+// them would say, once.
+TEST_F(ZintuRunCi, ASuiteSaysItsScriptsProblemsOnce) {
+    std::filesystem::remove("zt00.rst");
+    assemble_to("ONE.LIS", "start:\nINT 1\n");
+    assemble_to("TWO.LIS", "start:\nINT 1\n");
+    ToolRun r = run("ONE.LIS TWO.LIS MISSING.LIS");
+    EXPECT_EQ(r.status, 1);
+    const std::string warning = "zintu-run: no zt00.rst in the current folder or the installed files";
+    ASSERT_NE(r.err.find(warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << r.err;
+    EXPECT_TRUE(contains(r.err, "zintu-run: MISSING.LIS cannot be loaded:\n  ERROR: Can't find file=MISSING.LIS\n")) << r.err;
+}
+
 // One disk image for every script: they run one after another in the listings' order,
 // so the second reads what the first wrote, whatever -j says.
 TEST_F(ZintuRunCi, ScriptsSharingADiskImageRunInTurn) {

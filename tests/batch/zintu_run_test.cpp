@@ -113,5 +113,14 @@ TEST_F(ZintuRun, TraceAndDiskImageComeFromTheEnvironment) {
     EXPECT_GT(int64_t(disk.tellg()), 0);
 }
 
+TEST_F(ZintuRun, ATraceThatCannotBeWrittenIsNamedOnceAndTheRunGoesOn) {
+    ToolRun r = run(demo_ + " --expect-int 1", "ZINTU_TRACE=/dev/full");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string line = "zintu-run: trace file /dev/full is incomplete: lost lines (No space left on device)\n";
+    size_t at = r.err.find(line);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("trace file", at + line.size()), std::string::npos) << r.err;
+}
+
 } // namespace
 } // namespace zintu::test

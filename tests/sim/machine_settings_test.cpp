@@ -13,7 +13,8 @@ namespace zintu::sim {
 namespace {
 
 const char* const machine_variables[] = {"ZINTU_CARD_SEGMENT", "ZINTU_CARD_PORT", "ZINTU_CARD_DMA",
-                                         "ZINTU_DISK_IMAGE", "ZINTU_DISK_BLOCKS", "ZINTU_TRACE"};
+                                         "ZINTU_DISK_IMAGE", "ZINTU_DISK_BLOCKS", "ZINTU_TRACE",
+                                         "ZINTU_TRACE_BYTES"};
 
 class Environment : public ::testing::Test {
 protected:
@@ -82,6 +83,7 @@ TEST_P(SettingWarnings, SayWhatIsUsedInstead) {
     EXPECT_EQ(s.card_port, defaults.card_port);
     EXPECT_EQ(s.card_dma_channel, defaults.card_dma_channel);
     EXPECT_EQ(s.disk_blocks, defaults.disk_blocks);
+    EXPECT_EQ(s.trace_bytes, defaults.trace_bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingWarnings, ::testing::Values(
@@ -104,6 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Values, SettingWarnings, ::testing::Values(
                 "the program's reach; using D800"},
     WarningCase{"SegmentJustBelowVideo", "ZINTU_CARD_SEGMENT", "B000", ""},
     WarningCase{"SegmentJustAboveTableArea", "ZINTU_CARD_SEGMENT", "2860", ""},
+    WarningCase{"TraceBytesNotANumber", "ZINTU_TRACE_BYTES", "all",
+                "zintu: ZINTU_TRACE_BYTES=all is not a number of bytes from 0 to 16777215; using 64"},
+    WarningCase{"TraceBytesNegative", "ZINTU_TRACE_BYTES", "-1",
+                "zintu: ZINTU_TRACE_BYTES=-1 is not a number of bytes from 0 to 16777215; using 64"},
+    WarningCase{"TraceBytesBeyondAMove", "ZINTU_TRACE_BYTES", "16777216",
+                "zintu: ZINTU_TRACE_BYTES=16777216 is not a number of bytes from 0 to 16777215; using 64"},
+    WarningCase{"TraceBytesNone", "ZINTU_TRACE_BYTES", "0", ""},
     WarningCase{"DmaChannelNine", "ZINTU_CARD_DMA", "9",
                 "zintu: ZINTU_CARD_DMA=9 is not a DMA channel from 5 to 7; using 5"},
     WarningCase{"PortNotHexadecimal", "ZINTU_CARD_PORT", "3g0",
@@ -201,6 +210,11 @@ TEST_F(Environment, WithoutAnImageTheDiskIsInMemoryAtTheBlocksAskedFor) {
     Machine machine(settings_from_environment());
     EXPECT_EQ(machine.disk().block_count(), 100u);
     EXPECT_TRUE(machine.scsi_bus().select(0x01, 0x80, false)) << "the disk stands at ID 0";
+}
+
+TEST_F(Environment, TraceBytesComeFromTheEnvironment) {
+    ::setenv("ZINTU_TRACE_BYTES", "512", 1);
+    EXPECT_EQ(settings_from_environment().trace_bytes, 512u);
 }
 
 TEST_F(Environment, TraceFileMustOpenForAppendingAndKeepsWhatItHolds) {

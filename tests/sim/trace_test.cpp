@@ -54,7 +54,7 @@ TEST(Trace, TellsEachInstructionThePhasesAndTheBytes) {
               "          bus: free\n"
               "00020038  48000000 00000000  WAIT DISCONNECT\n"
               "00020040  98080000 00000001  INT 0x00000001\n"
-              "          stop: DSTAT 0x84\n");
+              "          stop: DSTAT 0x84 (DMA FIFO empty, interrupt instruction)\n");
 }
 
 // A move cut short by the target: its bytes came before the phase it changed to.
@@ -62,6 +62,7 @@ TEST(Trace, TellsTheBytesOfAMoveCutShortBeforeThePhaseChange) {
     TempFolder folder;
     sim::MachineSettings settings;
     settings.trace_file = folder / "chip.trace";
+    settings.trace_bytes = 16;
     ScriptRig rig(Path::memory, settings);
     rig.bytes(data_base, {0x80});
     rig.bytes(data_base + 0x10, {0x12, 0, 0, 0, 0x24, 0});  // INQUIRY, 36 bytes
@@ -73,7 +74,7 @@ TEST(Trace, TellsTheBytesOfAMoveCutShortBeforeThePhaseChange) {
     EXPECT_NE(trace.find("00020018  09000028 00021100  MOVE 40 WHEN DATA_IN to 0x00021100\n"
                          "          received 36 bytes: 00 00 02 02 1f 00 00 00 5a 49 4e 54 55 20 20 20 ...\n"
                          "          bus: STATUS\n"
-                         "          stop: SSTAT0 0x80\n"),
+                         "          stop: SSTAT0 0x80 (phase mismatch)\n"),
               std::string::npos)
         << trace;
 }
@@ -116,10 +117,69 @@ TEST(Trace, AppendsToWhatTheFileHeld) {
               "earlier\n"
               "00020000  7e3c0100 00000000  MOVE SRTCHB0 + 0x01 TO SRTCHB0\n"
               "          SRTCHB0 = 0x01\n"
-              "          stop: DSTAT 0x88\n"
+              "          stop: DSTAT 0x88 (DMA FIFO empty, single step)\n"
               "00020008  88080000 00020020  CALL 0x00020020\n"
               "          to 0x00020020\n"
-              "          stop: DSTAT 0x88\n");
+              "          stop: DSTAT 0x88 (DMA FIFO empty, single step)\n");
+}
+
+// What table-indirect and indirect moves and a table SELECT read, every byte of a
+// transfer up to the trace's length, and the stops by the names of their bits.
+TEST(Trace, TellsWhatIndirectFormsReadAndEveryByteUpToItsLength) {
+    TempFolder folder;
+    sim::MachineSettings settings;
+    settings.trace_file = folder / "chip.trace";
+    ScriptRig rig(Path::memory, settings);
+    constexpr uint32_t table = data_base + 0x200;
+    rig.words(table, {0x00010000, 0, 1, data_base, 6, data_base + 0x10, 40, data_base + 0x100});
+    rig.words(data_base + 0x300, {data_base + 0x100});  // where the indirect move finds its address
+    rig.bytes(data_base, {0x80});
+    rig.bytes(data_base + 0x10, {0x12, 0, 0, 0, 0x24, 0});  // INQUIRY, 36 bytes
+    rig.set32(SRTCHA, table);
+    rig.words(script_base, {select_atn_table(0), 0, move_table_when(msg_out), 8, move_table_when(command), 16,
+                            move_indirect_when(data_in, 40), data_base + 0x300});
+    rig.start(script_base);
+    ASSERT_TRUE(rig.run_to_stop());
+    std::string trace = file_text(settings.trace_file);
+    for (const char* part : {
+             "SELECT ATN FROM SRTCHA+0x0, 0x00000000\n"
+             "          table entry at 0x00021200: ID word 0x00010000\n",
+             "MOVE FROM SRTCHA+0x8 WHEN MSG_OUT\n"
+             "          table entry at 0x00021208: count 1, address 0x00021000\n"
+             "          sent 1 byte: 80\n",
+             "MOVE FROM SRTCHA+0x10 WHEN CMD\n"
+             "          table entry at 0x00021210: count 6, address 0x00021010\n",
+             "MOVE 40 WHEN DATA_IN through 0x00021300\n"
+             "          address at 0x00021300: 0x00021100\n"
+             "          received 36 bytes: 00 00 02 02 1f 00 00 00 5a 49 4e 54 55 20 20 20 ",
+             "\n          bus: STATUS\n"
+             "          stop: SSTAT0 0x80 (phase mismatch)\n"})
+        EXPECT_NE(trace.find(part), std::string::npos) << part << "\nin\n" << trace;
+    // All 36 bytes of the INQUIRY data, none left out.
+    size_t at = trace.find("received 36 bytes:");
+    ASSERT_NE(at, std::string::npos);
+    std::string bytes = trace.substr(at + 18, trace.find('\n', at) - at - 18);
+    EXPECT_EQ(bytes.size(), 36u * 3) << bytes;
+    EXPECT_EQ(bytes.find("..."), std::string::npos) << bytes;
+}
+
+TEST(Trace, ShowsTheBytesOfATransferUpToItsSetting) {
+    for (uint32_t shown : {0u, 3u}) {
+        TempFolder folder;
+        sim::MachineSettings settings;
+        settings.trace_file = folder / "chip.trace";
+        settings.trace_bytes = shown;
+        ScriptRig rig(Path::memory, settings);
+        rig.bytes(data_base, {0x80});
+        rig.bytes(data_base + 0x10, {0x12, 0, 0, 0, 0x24, 0});
+        rig.words(script_base, {select_atn(0x01), 0, move_when(msg_out, 1), data_base, move_when(command, 6),
+                                data_base + 0x10});
+        rig.start(script_base);
+        rig.run(1000);
+        std::string trace = file_text(settings.trace_file);
+        const char* want = shown == 0 ? "          sent 6 bytes: ...\n" : "          sent 6 bytes: 12 00 00 ...\n";
+        EXPECT_NE(trace.find(want), std::string::npos) << trace;
+    }
 }
 
 struct DescribeCase {
