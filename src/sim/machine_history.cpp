@@ -57,6 +57,10 @@ MachineHistory::~MachineHistory() {
     for_each_target(machine_, [](ScsiDisk& disk) { disk.set_block_write_observer(nullptr); });
 }
 
+std::size_t MachineHistory::payload_bytes(const Payload& p) {
+    return sizeof(Payload) + p.bytes.size() + p.program.size() * 64 + p.watches.size() * sizeof(WatchRange);
+}
+
 uint64_t MachineHistory::count() const { return machine_.siop().engine().instructions(); }
 
 uint64_t MachineHistory::instructions() const { return count(); }
@@ -106,6 +110,27 @@ uint8_t* MachineHistory::memory_block(uint32_t physical, uint32_t size) {
 
 std::string MachineHistory::take_notice() { return machine_.take_notice(); }
 
+WriteWatchPort* MachineHistory::write_watch_port() { return machine_.write_watch_port() != nullptr ? this : nullptr; }
+
+void MachineHistory::set_write_watches(const WatchRange* ranges, size_t n) {
+    before_input();
+    machine_.set_write_watches(ranges, n);
+    watches_.assign(ranges, ranges + n);
+    auto payload = std::make_shared<Payload>();
+    payload->watches = watches_;
+    log(Entry{Input::watches, 0, 0, 0, count(), count(), std::move(payload)});
+}
+
+std::optional<WatchHit> MachineHistory::write_watch_hit() const { return machine_.write_watch_hit(); }
+
+// After going back: the screen the program shows and the watches it set stay its own.
+void MachineHistory::keep_the_programs(const std::vector<uint8_t>& screen) {
+    watch(screen_page * page_size, page_size);
+    std::memcpy(machine_.memory_block(screen_page * page_size, page_size), screen.data(), page_size);
+    std::vector<WatchRange> now = watches_;
+    set_write_watches(now.data(), now.size());
+}
+
 void MachineHistory::before_input() {
     if (!suspect_list_.empty()) log_pointer_writes();
     const Kept& last = kept_.back();
@@ -116,7 +141,7 @@ void MachineHistory::before_input() {
 
 void MachineHistory::log(Entry entry) {
     log_bytes_ += sizeof(Entry);
-    if (entry.payload) log_bytes_ += sizeof(Payload) + entry.payload->bytes.size() + entry.payload->program.size() * 64;
+    if (entry.payload) log_bytes_ += payload_bytes(*entry.payload);
     log_.push_back(std::move(entry));
     if (held_bytes() > limits_.bytes) trim();
 }
@@ -205,7 +230,7 @@ void MachineHistory::drop_oldest() {
     while (first_entry_ < first.entry) {
         const Entry& e = log_.front();
         log_bytes_ -= sizeof(Entry);
-        if (e.payload) log_bytes_ -= sizeof(Payload) + e.payload->bytes.size() + e.payload->program.size() * 64;
+        if (e.payload) log_bytes_ -= payload_bytes(*e.payload);
         log_.pop_front();
         ++first_entry_;
     }
@@ -294,9 +319,7 @@ BackResult MachineHistory::back_to_instruction(uint64_t target) {
     log(pause);
     last_rerun_ = target - kept_at;
     mark_trace(now, target, kept_at);
-    // The screen stays the program's: put back as a write of its own.
-    watch(screen_page * page_size, page_size);
-    std::memcpy(machine_.memory_block(screen_page * page_size, page_size), screen.data(), page_size);
+    keep_the_programs(screen);
     return BackResult::done;
 }
 
@@ -317,8 +340,7 @@ BackResult MachineHistory::back_to_last_start() {
         last_rerun_ = 0;
         uint64_t target = count();
         mark_trace(now, target, target);
-        watch(screen_page * page_size, page_size);
-        std::memcpy(machine_.memory_block(screen_page * page_size, page_size), screen.data(), page_size);
+        keep_the_programs(screen);
         return BackResult::done;
     }
     return BackResult::no_earlier_state;
@@ -360,6 +382,7 @@ void MachineHistory::replay(const Entry& e) {
         std::memcpy(machine_.memory_block(e.address, e.units), e.payload->bytes.data(), e.units);
         break;
     case Input::program_state: restore_participants(e.payload->program); break;
+    case Input::watches: machine_.set_write_watches(e.payload->watches.data(), e.payload->watches.size()); break;
     }
     if (count() != e.after) ++divergences_;
 }
@@ -369,7 +392,7 @@ void MachineHistory::truncate(uint64_t entry) {
     while (end_entry() > entry) {
         const Entry& e = log_.back();
         log_bytes_ -= sizeof(Entry);
-        if (e.payload) log_bytes_ -= sizeof(Payload) + e.payload->bytes.size() + e.payload->program.size() * 64;
+        if (e.payload) log_bytes_ -= payload_bytes(*e.payload);
         log_.pop_back();
     }
     while (kept_.back().entry > entry) {

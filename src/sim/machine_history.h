@@ -36,6 +36,7 @@
 
 #include "platform/bus.h"
 #include "platform/history.h"
+#include "platform/write_watch.h"
 #include "sim/disk_undo_log.h"
 #include "sim/machine_state.h"
 
@@ -43,7 +44,7 @@ namespace zintu::sim {
 
 class Machine;
 
-class MachineHistory final : public Bus, public History {
+class MachineHistory final : public Bus, public History, public WriteWatchPort {
 public:
     struct Limits {
         uint64_t instructions = 10'000'000;          // how far back it reaches
@@ -66,6 +67,11 @@ public:
     void advance(uint32_t units) override;
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
     std::string take_notice() override;  // the machine's own: nothing the history keeps
+    // Write watches are the debugger's: set as inputs (so a re-run meets the ones set
+    // then), and after going back the ones set now are set again.
+    WriteWatchPort* write_watch_port() override;
+    void set_write_watches(const WatchRange* ranges, size_t count) override;
+    std::optional<WatchHit> write_watch_hit() const override;
 
     void start_new() override;
     void mark_start() override;
@@ -94,10 +100,12 @@ private:
         pause,             // the chip stood still there
         pointer_write,     // bytes the program wrote through a pointer
         program_state,     // the participants' state changed
+        watches,           // the write watches were set
     };
     struct Payload {
         std::vector<uint8_t> bytes;
         std::vector<std::shared_ptr<const void>> program;
+        std::vector<WatchRange> watches;
     };
     struct Entry {
         Input kind = Input::advance;
@@ -137,6 +145,8 @@ private:
     void replay(const Entry& entry);
     void truncate(uint64_t entry);
     void mark_trace(uint64_t from, uint64_t to, uint64_t kept_at);
+    void keep_the_programs(const std::vector<uint8_t>& screen);
+    static std::size_t payload_bytes(const Payload& payload);
 
     Machine& machine_;
     Limits limits_;
@@ -154,6 +164,7 @@ private:
     std::vector<uint32_t> suspect_list_;
     std::vector<uint8_t> shadow_;
 
+    std::vector<WatchRange> watches_;  // as the program set them last
     bool went_back_ = false;  // the trace gets a line at the next start
     uint64_t last_rerun_ = 0;
     uint64_t divergences_ = 0;

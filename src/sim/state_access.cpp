@@ -17,6 +17,7 @@ StateAccess::ChipCopy StateAccess::copy_chip(Siop& chip) {
     c.held_in_reset = chip.held_in_reset_;
     c.start_address = chip.start_address_;
     c.engine = chip.engine_.state_;
+    c.watch = chip.watch_;
     return c;
 }
 
@@ -34,6 +35,7 @@ void StateAccess::restore_chip(Siop& chip, const ChipCopy& c) {
     chip.held_in_reset_ = c.held_in_reset;
     chip.start_address_ = c.start_address;
     chip.engine_.state_ = c.engine;
+    chip.watch_ = c.watch;
     chip.engine_.decoded_.memory_may_have_changed();  // memory may hold other words than it decoded
 }
 

@@ -30,6 +30,7 @@ struct StateAccess {
         bool running = false, held_in_reset = false;
         uint32_t start_address = 0;
         ScriptEngine::State engine;
+        MemoryWatch watch;  // its ranges and the hit that halted the chip
         uint64_t engine_instructions() const { return engine.instructions; }
     };
     // The bus as a whole copy; its monitor stays the one installed now.
