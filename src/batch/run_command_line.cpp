@@ -42,6 +42,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     app.add_option("--on-int", typed.on_int)->allow_extra_args(false);
     last_wins(app.add_option("--report", typed.report));
     last_wins(app.add_option("--junit", command.junit_file));
+    last_wins(app.add_option("--vcd", command.vcd_file));
     last_wins(app.add_option("-j,--jobs", typed.jobs));
     app.add_option("listings", command.inputs);
 }
@@ -103,7 +104,8 @@ bool names_given(const CLI::App& app, const RunCommand& command, std::string& pr
     for (const NameOption& o : {NameOption{"--start", command.run.start_label},
                                 NameOption{"--registers", command.run.registers_file},
                                 NameOption{"--bus", command.run.bus_file},
-                                NameOption{"--junit", command.junit_file}})
+                                NameOption{"--junit", command.junit_file},
+                                NameOption{"--vcd", command.vcd_file}})
         if (app.count(o.option) > 0 && o.value.empty()) {
             problem = std::string(o.option) + ": an empty name";
             return false;
@@ -143,7 +145,7 @@ void print_run_usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
                  "                 [--max-instructions N] [--bus FILE] [--dump ADDR,LEN] [--expect-bytes ADDR=HEX]\n"
-                 "                 [--report text|json] [--junit FILE] [-j N]\n"
+                 "                 [--report text|json] [--junit FILE] [-j N] [--vcd FILE]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
                  "stands for the listings (*.LIS) in it; several listings run in parallel, each reported in one\n"
@@ -163,11 +165,14 @@ void print_run_usage(std::FILE* to) {
                  "  --report json         print the report as one JSON object\n"
                  "  --junit FILE          write a JUnit XML report, one testcase per script\n"
                  "  -j N                  scripts run at once (default: one per core)\n"
+                 "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump; one\n"
+                 "                        listing only)\n"
                  "  --version             print the version\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded, 4 a report that cannot be written,\n"
                  "124 the instruction or time limit. Several scripts: 0 when every one passed, else 1.\n"
-                 "ZINTU_DISK_IMAGE, ZINTU_TRACE and ZINTU_BUS work as in zintu; a bad bus file is status 3.\n");
+                 "ZINTU_DISK_IMAGE, ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is\n"
+                 "status 3.\n");
 }
 
 } // namespace zintu
