@@ -109,6 +109,7 @@ public:
     void restore(const State& state);
 
 private:
+    friend struct StateAccess;  // a machine snapshot copies the bus whole but its monitor
     ScsiTarget* connected_target() const;
     void notice_bus_free();
 
