@@ -34,7 +34,7 @@ std::string generated_source() {
         std::string name = numbered("buf", i);
         switch (i % 6) {
         case 0: lines.push_back("ABSOLUTE " + name + numbered(" = 0x4", i)); break;
-        case 1: lines.push_back("EXTERN " + name + " = {0}"); break;
+        case 1: lines.push_back("EXTERN " + name + " = {0, 0, 0, 0}"); break;  // a cell the moves fit in
         case 2:
             lines.push_back(name + " = {1, 2, 3,");
             lines.push_back("        4, 5}            ; two lines");
@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     if (!assembly.errors.empty())
         std::printf("assembly failed: line %d: %s\n", assembly.errors[0].line, assembly.errors[0].message.c_str());
     double a = median(assembles) / 1000.0, l = median(loads) / 1000.0;
-    std::printf("%d repetitions, medians; listing loaded: %s\n", repetitions, loaded == 1 ? "yes" : "NO");
+    std::printf("%d repetitions, medians; listing loaded: %s; warnings: %zu\n", repetitions, loaded == 1 ? "yes" : "NO",
+                assembly.warnings.size());
     std::printf("assemble %d lines: %.2f ms, load %.2f ms, ratio %.2f  (goal: at most 3)\n", source_lines, a, l, a / l);
     return ok ? 0 : 1;
 }

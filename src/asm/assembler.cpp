@@ -101,6 +101,7 @@ class Assembler {
 public:
     explicit Assembler(std::string_view source) : source_size_(source.size()) {
         if (source.substr(0, byte_order_mark.size()) == byte_order_mark) source.remove_prefix(byte_order_mark.size());
+        source_ = source;
         split_lines(source);
     }
 
@@ -213,9 +214,10 @@ private:
     // The loader reads a definition's text to its end, and takes EXTERN, EXTERNAL and
     // TABLE at a line's start as its keywords: what would read otherwise is refused.
     bool loader_reads_as_written(int n, std::string_view line, const Statement& st) {
-        size_t comment = comment_start(line);
+        bool extern_line = st.is_extern || st.kind == StatementKind::external;
+        size_t comment = extern_line || table_wants_entry_ != 0 ? comment_start(line) : std::string_view::npos;
         bool slashes = comment != std::string_view::npos && line[comment] == '/';
-        if (slashes && (st.is_extern || st.kind == StatementKind::external)) {
+        if (slashes && extern_line) {
             error(n, int(comment), "the loader reads an EXTERN line to its end: write this comment after ';'");
             return false;
         }
@@ -229,8 +231,9 @@ private:
         if (defines && !st.is_extern) {
             size_t after = size_t(st.name_column) + st.name.size();
             bool blank_after = after < line.size() && (line[after] == ' ' || line[after] == '\t');
-            bool keyword = same_word(st.name, "EXTERN") || same_word(st.name, "EXTERNAL") || same_word(st.name, "TABLE");
-            if (keyword && blank_after && line.find_first_not_of(" \t") == size_t(st.name_column)) {
+            bool keyword = blank_after && (same_word(st.name, "EXTERN") || same_word(st.name, "EXTERNAL") ||
+                                           same_word(st.name, "TABLE"));
+            if (keyword && line.find_first_not_of(" \t") == size_t(st.name_column)) {
                 std::string keyword(st.name);
                 for (char& c : keyword) c = char(std::toupper(static_cast<unsigned char>(c)));
                 error(n, st.name_column, quoted(st.name) + " cannot be a name here: the loader takes " + keyword +
@@ -429,12 +432,12 @@ private:
     }
 
     // The value of e within lo..hi, else an error; `what` names it in the message.
-    std::optional<Resolved> ranged(int n, const Expr& e, Use use, int64_t lo, int64_t hi, const std::string& what,
+    std::optional<Resolved> ranged(int n, const Expr& e, Use use, int64_t lo, int64_t hi, std::string_view what,
                                    WordKind slip = WordKind::mnemonic) {
         std::optional<Resolved> r = resolve(n, e, use, slip);
         if (!r) return std::nullopt;
         if (r->value < lo || r->value > hi) {
-            error(n, e.column, what + " " + std::to_string(r->value) + " is out of range (" + std::to_string(lo) + " to " +
+            error(n, e.column, std::string(what) + " " + std::to_string(r->value) + " is out of range (" + std::to_string(lo) + " to " +
                                    std::to_string(hi) + ")");
             return std::nullopt;
         }
@@ -508,7 +511,7 @@ private:
         return uint32_t(r->value) & 0xFFFFFF;
     }
 
-    uint32_t value_bits(int n, const Expr& e, int64_t hi, const std::string& what, uint32_t word,
+    uint32_t value_bits(int n, const Expr& e, int64_t hi, std::string_view what, uint32_t word,
                         WordKind slip = WordKind::mnemonic, int64_t lo = 0) {
         std::optional<Resolved> r = ranged(n, e, Use::value, lo, hi, what, slip);
         if (!r) return 0;
@@ -537,6 +540,7 @@ private:
             patch(r->name, word);  // a fragment the host builds and patches in
             return uint32_t(r->value);
         }
+        if (in.form == Form::jump_call) check_lands_on_instruction(n, in, r->value);
         if (!in.relative) {
             relocations_.push_back(word);
             return uint32_t(r->value);
@@ -551,24 +555,11 @@ private:
     }
 
     // A jump or call into the middle of an instruction, or outside the script.
-    void check_lands_on_instruction(int n, const Instruction& in) {
-        if (in.target.name_at != nullptr) {
-            auto it = symbols_.find(in.target.name());
-            if (it == symbols_.end() || it->second.kind != SymbolKind::label) return;
-        }
-        std::optional<Resolved> r = resolve_quietly(in.target);
-        if (!r) return;
-        int64_t t = r->value;
+    void check_lands_on_instruction(int n, const Instruction& in, int64_t t) {
         bool on_instruction = std::binary_search(instruction_starts_.begin(), instruction_starts_.end(), t);
         if (on_instruction || t == int64_t(code_address_)) return;
         warning(n, in.target.column, std::string(in.mnemonic) + " to " + std::to_string(t) +
                                          ", which is not the start of an instruction");
-    }
-    std::optional<Resolved> resolve_quietly(const Expr& e) const {
-        if (e.name_at == nullptr) return Resolved{e.offset, nullptr, {}};
-        auto it = symbols_.find(e.name());
-        if (it == symbols_.end()) return std::nullopt;
-        return Resolved{it->second.value + e.offset, &it->second, e.name()};
     }
 
     uint32_t compare_bits(int n, const Instruction& in, uint32_t word) {
@@ -628,7 +619,6 @@ private:
         case Form::jump_call:
             w1 |= compare_bits(n, in, first);
             w2 = target_word(n, in, pc, second);
-            check_lands_on_instruction(n, in);
             break;
         case Form::return_: w1 |= compare_bits(n, in, first); break;
         case Form::interrupt:
@@ -667,31 +657,34 @@ private:
         return out;
     }
 
-    ScriptWords script_words() const {
+    ScriptWords script_words() {
         ScriptWords s;
         s.arch = arch_;
         s.proc = std::string(proc_);
+        s.source = std::string(source_);
         s.instructions.reserve(instructions_.size());
         for (const CodeLine& c : instructions_) {
             const LineResult& r = results_[size_t(c.line - 1)];
-            ScriptWords::Instruction in;
+            std::string_view text = lines_[size_t(c.line - 1)];
+            ScriptWords::Instruction& in = s.instructions.emplace_back();
             in.line = c.line;
             in.address = r.address.value_or(0);
             std::copy(std::begin(r.words), std::end(r.words), in.words);
             in.word_count = r.word_count;
-            in.text = std::string(lines_[size_t(c.line - 1)]);
-            s.instructions.push_back(std::move(in));
+            in.text_at = size_t(text.data() - source_.data());
+            in.text_size = text.size();
         }
-        s.entries = exported_;
-        s.absolutes = absolutes_;
-        s.patches = patches_;
-        s.zero_counts = zero_counts_;
-        s.relocations = relocations_;
-        s.data_relocations = data_relocations_;
+        s.entries = std::move(exported_);
+        s.absolutes = std::move(absolutes_);
+        s.patches = std::move(patches_);
+        s.zero_counts = std::move(zero_counts_);
+        s.relocations = std::move(relocations_);
+        s.data_relocations = std::move(data_relocations_);
         return s;
     }
 
     size_t source_size_;
+    std::string_view source_;
     std::vector<std::string_view> lines_;
     struct CodeLine {
         int line;

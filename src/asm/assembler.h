@@ -25,7 +25,7 @@ struct ScriptWords {
         uint32_t address = 0;  // byte offset from the script's start
         uint32_t words[3] = {};
         int word_count = 0;
-        std::string text;  // the source line
+        size_t text_at = 0, text_size = 0;  // the source line, in `source`
     };
     struct Named {
         std::string name;
@@ -44,6 +44,9 @@ struct ScriptWords {
     std::vector<uint32_t> zero_counts;       // block moves written with the count 0
     std::vector<uint32_t> relocations;       // words holding a script-relative code address
     std::vector<uint32_t> data_relocations;  // words holding an offset into the script's own data
+    std::string source;  // the text the instructions' lines are in
+
+    std::string_view text_of(const Instruction& in) const { return std::string_view(source).substr(in.text_at, in.text_size); }
 };
 
 struct Assembly {

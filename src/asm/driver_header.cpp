@@ -73,7 +73,7 @@ std::string driver_header(const ScriptWords& script, std::string_view source_nam
     uint32_t words = 0;
     out += "static const uint32_t " + name + "[] ZINTU_SCRIPT_UNUSED = {\n";
     for (const ScriptWords::Instruction& in : script.instructions) {
-        out += "    /* " + hex(in.address, 4) + " line " + std::to_string(in.line) + ": " + comment_text(in.text) + " */\n   ";
+        out += "    /* " + hex(in.address, 4) + " line " + std::to_string(in.line) + ": " + comment_text(script.text_of(in)) + " */\n   ";
         for (int k = 0; k < in.word_count; ++k) {
             // Appended piece by piece: a literal + temporary string draws a false
             // -Wrestrict from GCC 12 at -O3.

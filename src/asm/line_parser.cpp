@@ -42,19 +42,19 @@ public:
 
 private:
     // Fails at the current token unless it is the expected symbol.
-    bool expect(char symbol, const std::string& what) {
+    bool expect(char symbol, std::string_view what) {
         if (s_.take(symbol)) return true;
-        fail_here("expected " + what);
+        fail_here(std::string("expected ").append(what));
         return false;
     }
     // A missing part: said at the end of the line without "found ...".
-    void fail_missing(const std::string& what) {
-        if (s_.peek().kind == Token::end && !s_.peek().comment) s_.fail(s_.peek().column, what);
+    void fail_missing(std::string_view what) {
+        if (s_.peek().kind == Token::end && !s_.peek().comment) s_.fail(s_.peek().column, std::string(what));
         else fail_here(what);
     }
-    void fail_here(const std::string& what) {
+    void fail_here(std::string_view what) {
         const Token& t = s_.peek();
-        s_.fail(t.column, what + ", found " + LineScanner::describe(t));
+        s_.fail(t.column, std::string(what) + ", found " + LineScanner::describe(t));
     }
     void expect_end(std::string_view mnemonic = {}) {
         if (s_.peek().kind == Token::end) return;
@@ -116,10 +116,10 @@ private:
     }
 
     // The name a directive declares; false (and an error) when none follows.
-    bool named(Statement& st, const std::string& what) {
+    bool named(Statement& st, std::string_view what) {
         Token name = s_.peek();
         if (name.kind != Token::word) {
-            fail_missing("expected " + what);
+            fail_missing(std::string("expected ").append(what));
             return false;
         }
         s_.next();
@@ -237,7 +237,7 @@ private:
     }
 
     // A name or a number, then any number of "+ number" and "- number".
-    Expr expression(const std::string& what) {
+    Expr expression(std::string_view what) {
         Expr e;
         Token t = s_.peek();
         e.column = t.column;
@@ -246,7 +246,7 @@ private:
         } else if (t.kind == Token::number) {
             e.offset = t.value;
         } else {
-            fail_here("expected " + what);
+            fail_here(std::string("expected ").append(what));
             return e;
         }
         s_.next();
@@ -295,8 +295,8 @@ private:
     }
 
     // label | number | REL(label), for jumps, calls and alternative addresses.
-    void target(Instruction& in, const std::string& what) {
-        if (s_.peek().kind == Token::end) return fail_missing(std::string(in.mnemonic) + " needs " + what);
+    void target(Instruction& in, std::string_view what) {
+        if (s_.peek().kind == Token::end) return fail_missing(std::string(in.mnemonic) + " needs " + std::string(what));
         if (s_.at_word("REL")) {
             Token rel = s_.next();
             if (!s_.at('(')) {  // a label of that name
@@ -367,9 +367,8 @@ private:
     }
     // A word that stands before an operator where a register move's source would.
     bool fail_unknown_source_register(const Expr& first) {
-        bool operator_next = s_.peek().kind != Token::end && s_.peek().kind != Token::number &&
-                             move_operator(s_.peek().text).has_value();
-        if (first.name_at == nullptr || !operator_next) return false;
+        if (first.name_at == nullptr || s_.at(',') || s_.at_word("TO") || s_.peek().kind == Token::end) return false;
+        if (s_.peek().kind == Token::number || !move_operator(s_.peek().text)) return false;
         Token t;
         t.kind = Token::word;
         t.text = first.name();
