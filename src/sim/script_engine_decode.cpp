@@ -81,7 +81,8 @@ const DecodedInstruction& DecodedScript::check(Slot& slot, uint32_t address, Bus
     const uint8_t* p = memory.ram() + address;
     uint32_t w1 = get_le32(p), w2 = get_le32(p + 4), w3 = has_third_word(w1) ? get_le32(p + 8) : 0;
     DecodedInstruction& d = slot.decoded;
-    if (d.address != address || d.w1 != w1 || d.w2 != w2 || d.w3 != w3) d = decode_instruction(address, w1, w2, w3);
+    if (slot.checked == 0 || d.address != address || d.w1 != w1 || d.w2 != w2 || d.w3 != w3)
+        d = decode_instruction(address, w1, w2, w3);
     slot.checked = generation_;
     return d;
 }

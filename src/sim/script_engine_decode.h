@@ -8,7 +8,9 @@
 // fetch there decodes the new words: a script that rewrites itself runs exactly as if
 // nothing were kept.
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "platform/little_endian.h"
 #include "sim/bus_master_memory.h"
@@ -86,7 +88,9 @@ class DecodedScript {
 public:
     static constexpr uint32_t slots = 1u << 14;  // the whole 64 KiB script image, word by word
 
-    DecodedScript() : slots_(slots) {}
+    DecodedScript() : slots_(static_cast<Slot*>(std::calloc(slots, sizeof(Slot)))) {
+        if (slots_ == nullptr) throw std::bad_alloc();
+    }
 
     // Memory may have changed anywhere (the program ran between two slices, the chip
     // wrote): every form is compared with memory at its next use.
@@ -103,14 +107,19 @@ public:
     static constexpr bool has_third_word(uint32_t w1) { return (w1 >> 24) == 0xC0; }
 
 private:
+    // Zeroed memory is a slot never used (`checked` 0): the table costs no page until a
+    // script's fetches reach it.
     struct Slot {
-        uint64_t checked = 0;  // the generation it was last compared with memory in
+        uint64_t checked;  // the generation it was last compared with memory in
         DecodedInstruction decoded;
+    };
+    struct Free {
+        void operator()(Slot* p) const { std::free(p); }
     };
 
     const DecodedInstruction& check(Slot& slot, uint32_t address, BusMasterMemory& memory);
 
-    std::vector<Slot> slots_;
+    std::unique_ptr<Slot[], Free> slots_;
     uint64_t generation_ = 1;
     DecodedInstruction elsewhere_;  // an instruction fetched outside plain RAM, decoded each time
 };
