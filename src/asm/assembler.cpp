@@ -187,7 +187,7 @@ private:
         text_bytes_ += uint32_t(line.size()) + 1;
         if (!line_fits(n, line, st)) return;
         if (parse_error) {
-            error(n, parse_error->column, parse_error->message);
+            error(n, parse_error->column, parse_error->message + why_no_name(*parse_error));
             recover(n, line, st);
             return;
         }
@@ -242,6 +242,16 @@ private:
             }
         }
         return true;
+    }
+
+    // A name found where only a word of the language may stand: the message says why it
+    // cannot be used there.
+    std::string why_no_name(const LineError& e) const {
+        if (e.word.empty()) return {};
+        auto it = symbols_.find(e.word);
+        if (it == symbols_.end()) return {};
+        return "; " + quoted(e.word) + " is " + kind_text(it->second) + " (line " + std::to_string(it->second.line) +
+               "), and only " + e.needed + " can stand here";
     }
 
     // After an error on a line: its name stays defined and an open brace list stays

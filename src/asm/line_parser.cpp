@@ -279,6 +279,7 @@ private:
             if (!nearest.empty()) s_.fail(t.column, "unknown phase " + LineScanner::describe(t) + ": did you mean " + nearest + "?");
             else s_.fail(t.column, "unknown phase " + LineScanner::describe(t) +
                                        " (DATA_OUT, DATA_IN, CMD, STATUS, MSG_OUT or MSG_IN)");
+            if (t.kind == Token::word) s_.blame_word(t.text, "a phase");
             return std::nullopt;
         }
         s_.next();
@@ -383,9 +384,11 @@ private:
         }
         auto r = register_here();
         if (!r) {
-            if (!s_.failed())
-                s_.fail(s_.peek().column, "expected a register after TO, found " + LineScanner::describe(s_.peek()) +
-                                              nearest_register(s_.peek()));
+            if (!s_.failed()) {
+                Token t = s_.peek();
+                s_.fail(t.column, "expected a register after TO, found " + LineScanner::describe(t) + nearest_register(t));
+                if (t.kind == Token::word) s_.blame_word(t.text, "a register");
+            }
             return {};
         }
         s_.next();

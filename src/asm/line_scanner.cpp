@@ -41,7 +41,7 @@ Token LineScanner::next() {
 
 void LineScanner::fail(int column, std::string message) {
     if (failed()) return;
-    error_ = LineError{column, std::move(message)};
+    error_ = LineError{column, std::move(message), {}, nullptr};
     current_.kind = Token::end;
     current_.text = {};
     current_.column = column;

@@ -54,6 +54,10 @@ public:
     }
 
     void fail(int column, std::string message);
+    // The first error was about this word, where only `needed` may stand.
+    void blame_word(std::string_view word, const char* needed) {
+        if (error_) error_->word = word, error_->needed = needed;
+    }
     bool failed() const { return error_.has_value(); }
     const std::optional<LineError>& error() const { return error_; }
     // "'x'" for a token, "the end of the line" for an end.

@@ -97,6 +97,10 @@ struct Statement {
 struct LineError {
     int column = 0;
     std::string message;
+    // A word found where only a word of the language may stand (a phase after WHEN, a
+    // register after TO): when it names something, the message says so.
+    std::string_view word;
+    const char* needed = nullptr;  // "a phase", "a register"
 };
 
 } // namespace zintu::assembler

@@ -99,6 +99,11 @@ const ErrorCase error_cases[] = {
     {"block_move_without_count", "a = {1}\nMOVE a, WHEN CMD\n", "2:6: a block move needs its byte count: MOVE count, address, WHEN phase"},
     {"mask_after_a_comma_without_and", "RETURN, IF 1, MASK 2\n", "1:15: expected AND MASK after the data value, found 'MASK'"},
     {"byte_outside_ascii", "INT \xE2\x80\x94\n", "1:5: unexpected character (byte 0xE2)"},
+    {"name_where_a_phase_must_stand", "ABSOLUTE my_phase = 3\na = {1}\nMOVE 1, a, WHEN my_phase\n",
+     "3:17: unknown phase 'my_phase' (DATA_OUT, DATA_IN, CMD, STATUS, MSG_OUT or MSG_IN); 'my_phase' is an ABSOLUTE value "
+     "(line 1), and only a phase can stand here"},
+    {"name_where_a_register_must_stand", "status = {0}\nMOVE 1 TO status\n",
+     "2:11: expected a register after TO, found 'status'; 'status' is data (line 1), and only a register can stand here"},
     // Directives and the host's names.
     {"arch_that_differs", "ARCH 825\nARCH 720\n", "2:1: ARCH 720 differs from ARCH 825 on line 1"},
     {"entry_of_data", "a = {1}\nENTRY a\n", "2:7: 'a' is data: ENTRY exports a label"},
