@@ -4,6 +4,7 @@
 // RST through the card's window) leaves DBC and DNAD telling exactly what it moved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -79,10 +80,11 @@ Script random_script(std::mt19937& rng) {
                                            data + uint32_t(rng() % (data_size - 64))});
             break;
         }
-        case 4: {  // into the card's window
-            uint32_t n = 1 + rng() % 4;
-            s.words.insert(s.words.end(), {memory_move(n), data + uint32_t(rng() % (data_size - 4)),
-                                           window + window_starts[rng() % std::size(window_starts)]});
+        case 4: {  // into the card's window, longer than a unit's 4 bytes, never reaching DSP
+            uint8_t start = window_starts[rng() % std::size(window_starts)];
+            uint32_t most = start < DSP ? std::min<uint32_t>(16, DSP - start) : 4;
+            uint32_t n = 1 + uint32_t(rng() % most);
+            s.words.insert(s.words.end(), {memory_move(n), data + uint32_t(rng() % (data_size - 16)), window + start});
             break;
         }
         default: {  // new words over an instruction ahead
@@ -199,6 +201,35 @@ TEST(EngineDifferential, AMoveThatAbortsItselfCountsTheByteThatDidIt) {
         EXPECT_EQ(rig.get32(DNAD), window + DFIFO + 2) << "stepping " << stepping;
         EXPECT_EQ(rig.get(CTEST8), 0x00);  // the byte after ISTAT was never written
         EXPECT_EQ(rig.get32(DSP), script_base + 12);
+    }
+}
+
+// A block move in whose own byte resets the bus: INQUIRY data moved into the card's
+// window so that its fifth byte (0x1f) lands on SCNTL1 and asserts RST.
+TEST(EngineDifferential, ABlockMoveThatResetsTheBusCountsTheByteThatDidIt) {
+    for (bool stepping : {false, true}) {
+        ScriptRig rig;
+        rig.bytes(data, {0x80});
+        rig.bytes(data + 0x10, {0x12, 0, 0, 0, 0x24, 0});  // INQUIRY, 36 bytes
+        const uint32_t to = window + SCNTL1 - 4;
+        rig.words(script_base, {select_atn(0x01), 0, move_when(msg_out, 1), data, move_when(command, 6), data + 0x10,
+                                move_when(data_in, 36), to, int_always, 1});
+        if (stepping) {
+            for (uint32_t at = script_base; at < script_base + 24; at = rig.get32(DSP)) {
+                rig.start(at, true);
+                rig.run(10'000);
+                ASSERT_EQ(rig.get(DSTAT), 0x88);
+            }
+            rig.start(script_base + 24, true);
+        } else {
+            rig.start(script_base);
+        }
+        rig.run(10'000);
+        EXPECT_FALSE(rig.running());
+        EXPECT_EQ(rig.get(SSTAT0), 0x02) << "stepping " << stepping;
+        EXPECT_EQ(rig.get32(DBC), move_when(data_in, 36 - 5)) << "stepping " << stepping;
+        EXPECT_EQ(rig.get32(DNAD), to + 5) << "stepping " << stepping;
+        EXPECT_EQ(rig.get32(DSP), script_base + 32);
     }
 }
 
