@@ -126,6 +126,7 @@ bool machine_settings(RunCommand& command, sim::MachineSettings& settings) {
     settings = sim::settings_from_environment(warnings);
     if (!command.run.bus_file.empty()) settings.bus_file = command.run.bus_file;
     command.run.bus_file = settings.bus_file;
+    if (!command.vcd_file.empty()) settings.vcd_file = command.vcd_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
     std::vector<std::string> problems = sim::check_machine_settings(settings);
     if (!settings.bus_file.empty() && problems.empty()) {  // the host rules of a good file
@@ -220,6 +221,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> listings = expand_listings(command.inputs, any_folder);
     if (listings.empty()) {
         std::fprintf(stderr, "%s: no listing (*.LIS) in %s\n", program, command.inputs.front().c_str());
+        return batch_status::usage;
+    }
+    if (!settings.vcd_file.empty() && (listings.size() != 1 || any_folder)) {
+        std::fprintf(stderr, "%s: a waveform (--vcd or ZINTU_VCD) is written for one listing only\n", program);
         return batch_status::usage;
     }
     auto started = std::chrono::steady_clock::now();

@@ -373,7 +373,11 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     }
     if (limit) limit(~0ull);
     r.registers = register_values;
+    // With a host, success is a rule's end = "success" or the interrupt expected.
+    bool nothing_expected = !expected.expect_int && !expected.expect_end;
     if (host_status == batch_status::other_stop) r.failures.push_back("a host rule ended the run in failure");
+    else if (r.end == RunEnd::stopped && !host_status && !host.empty() && nothing_expected)
+        r.failures.push_back("no host rule takes this stop, and no interrupt was expected");
     else if (r.end == RunEnd::stopped && !host_status) judge_stop(expected, r);
     bool addresses_found = check_memory(expected, own.bytes, r);
     r.status = addresses_found ? status_of(r) : batch_status::usage;

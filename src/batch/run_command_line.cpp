@@ -42,6 +42,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     app.add_option("--on-int", typed.on_int)->allow_extra_args(false);
     last_wins(app.add_option("--report", typed.report));
     last_wins(app.add_option("--junit", command.junit_file));
+    last_wins(app.add_option("--vcd", command.vcd_file));
     last_wins(app.add_option("-j,--jobs", typed.jobs));
     app.add_option("listings", command.inputs);
 }
@@ -102,8 +103,9 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
     };
     for (const Given& o : {Given{"--start", command.run.start_label}, Given{"--registers", command.run.registers_file},
                            Given{"--bus", command.run.bus_file}, Given{"--junit", command.junit_file},
-                           Given{"--expect-int", typed.expect_int}, Given{"--max-instructions", typed.max_instructions},
-                           Given{"--jobs", typed.jobs}, Given{"--report", typed.report}})
+                           Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
+                           Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
+                           Given{"--report", typed.report}})
         if (app.count(o.option) > 0 && o.value.empty()) {
             problem = std::string(o.option) + ": an empty value";
             return false;
@@ -143,6 +145,7 @@ void print_run_usage(std::FILE* to) {
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
                  "                 [--max-instructions N] [--bus FILE] [--on-int V=ACTION] [--dump ADDR,LEN]\n"
                  "                 [--expect-bytes ADDR=HEX] [--report text|json] [--junit FILE] [-j N]\n"
+                 "                 [--vcd FILE]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
                  "stands for the listings (*.LIS) in it; several listings run in parallel, each reported in one\n"
@@ -162,11 +165,14 @@ void print_run_usage(std::FILE* to) {
                  "  --report json         print the report as one JSON object\n"
                  "  --junit FILE          write a JUnit XML report, one testcase per script\n"
                  "  -j N                  scripts run at once (default: one per core)\n"
+                 "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump; one\n"
+                 "                        listing only)\n"
                  "  --version             print the version\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded, 4 a report that cannot be written,\n"
                  "124 the instruction or time limit. Several scripts: 0 when every one passed, else 1.\n"
-                 "ZINTU_DISK_IMAGE, ZINTU_TRACE and ZINTU_BUS work as in zintu; a bad bus file is status 3.\n");
+                 "ZINTU_DISK_IMAGE, ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is\n"
+                 "status 3.\n");
 }
 
 } // namespace zintu

@@ -8,6 +8,7 @@
 #include "chip/stop_causes.h"
 #include "debug/breakpoints.h"
 #include "listing/loaded_listing.h"
+#include "memory/memory_watches.h"
 
 namespace zintu {
 
@@ -35,6 +36,8 @@ void start_full_run() {
 }
 
 bool interrupt_pending() { return stop_cause::interrupt_pending(uint8_t(read_register(reg::ISTAT))); }
+// A stop on watched memory raises no interrupt: the chip only halts.
+bool chip_stopped() { return interrupt_pending() || memory_watch_hit().has_value(); }
 
 void abort_chip() {
     write_register(reg::ISTAT, istat_abort);
@@ -133,7 +136,7 @@ uint32_t dsp_address_of_line(uint16_t line) {
 WaitEnd wait_for_chip_stop(const WaitRules& rules) {
     const uint64_t first = rules.instructions ? rules.instructions() : 0;
     uint64_t units = 0;
-    while (!interrupt_pending()) {
+    while (!chip_stopped()) {
         uint64_t done = rules.instructions ? rules.instructions() - first : 0;
         WaitEnd limit = done >= rules.max_instructions ? WaitEnd::instruction_limit
                         : units >= rules.max_units     ? WaitEnd::time_limit
@@ -143,7 +146,7 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules) {
             return limit;
         }
         if (rules.give_up && rules.give_up()) {
-            if (interrupt_pending()) return WaitEnd::stopped;
+            if (chip_stopped()) return WaitEnd::stopped;
             if (rules.before_abort) rules.before_abort();
             abort_chip();
             return WaitEnd::aborted;
@@ -168,6 +171,7 @@ StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {
     if (!stop.causes.dma_interrupt) stop.dstat = register_table[reg::DSTAT].last_low_byte;
     stop.dsps = read_register(reg::DSPS);
     stop.causes.breakpoint = breakpoint_cause(facts) && stop.dsps == breakpoint_vector;
+    stop.causes.watch = memory_watch_hit();
     return stop;
 }
 

@@ -8,6 +8,7 @@
 #include "chip/stop_texts.h"
 #include "debug/code_window.h"
 #include "debug/run_core.h"
+#include "debug/watch_report.h"
 #include "platform/bus.h"
 #include "screen/video.h"
 #include "ui/colors.h"
@@ -72,6 +73,10 @@ uint16_t wait_for_stop(uint16_t top) {
     WaitEnd end = wait_for_chip_stop(interactive_wait());
     if (end == WaitEnd::aborted) code_window.loop_counter = 0;
     StopReport stop = read_stop(end, show_pass);
+    if (stop.causes.watch) {
+        code_window.loop_counter = 0;
+        report_watch_hit(*stop.causes.watch);
+    }
     if (code_window.loop_counter != 0 && stop.causes.breakpoint) {  // a loop iteration's end
         note_chip_stopped();
         return top;

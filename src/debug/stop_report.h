@@ -4,7 +4,10 @@
 // run core fills it in; the code window shows it in message boxes and the batch runner
 // prints it, so neither reads a stop on its own.
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "platform/write_watch.h"
 
 namespace zintu {
 
@@ -34,6 +37,9 @@ struct StopCauses {
     // The interrupt instruction of a planted breakpoint or of END OF SCRIPTS, decided
     // once after the passes from the last DSTAT and DSPS: DSP stands 8 bytes past it.
     bool breakpoint = false;
+    // A script's write into watched memory (memory/memory_watches.h) that halted the
+    // chip after its instruction, with or without an interrupt beside it.
+    std::optional<WatchHit> watch;
 };
 
 struct StopReport {

@@ -5,6 +5,7 @@
 
 #include "memory/hex_scan.h"
 #include "memory/memory_fill.h"
+#include "memory/watch_dialog.h"
 #include "platform/hardware.h"
 #include "platform/keys.h"
 #include "platform/program_owner.h"
@@ -31,6 +32,7 @@ constexpr uint8_t marker_attr = 7;
 constexpr uint8_t field_attr = 7;
 
 constexpr uint8_t scan_f = 0x21;
+constexpr uint8_t scan_w = 0x11;
 
 // One opening of the window: segment S is fixed, P pages and scrolls inside it.
 struct MemoryView {
@@ -150,6 +152,7 @@ bool act_on_key(MemoryView& m, uint8_t scan_code) {
         fill_memory(m.segment, m.selected_offset());
         draw_page(m);
         break;
+    case scan_w: watch_marked_byte(m.segment, m.selected_offset()); break;
     default: break;
     }
     return true;

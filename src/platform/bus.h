@@ -7,6 +7,8 @@
 
 namespace zintu {
 
+class WriteWatchPort;
+
 class Bus {
 public:
     virtual ~Bus() = default;
@@ -29,6 +31,9 @@ public:
     // What the hardware has to tell the user, once (lines for a message box); empty
     // when there is nothing to tell.
     virtual std::string take_notice() { return {}; }
+
+    // The card's write watches (platform/write_watch.h), when the hardware has them.
+    virtual WriteWatchPort* write_watch_port() { return nullptr; }
 };
 
 void install_bus(Bus* bus);

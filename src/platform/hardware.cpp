@@ -4,6 +4,7 @@
 
 #include "platform/bus.h"
 #include "platform/far_memory.h"
+#include "platform/write_watch.h"
 
 namespace zintu {
 
@@ -19,6 +20,8 @@ Bus& bus() {
     if (installed_bus == nullptr) std::abort();  // start-up installs the machine first
     return *installed_bus;
 }
+
+WriteWatchPort* write_watch_port() { return installed_bus != nullptr ? installed_bus->write_watch_port() : nullptr; }
 
 uint8_t port_read_byte(uint16_t port) {
     uint8_t value = bus().port_read(port);

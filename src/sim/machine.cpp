@@ -64,6 +64,13 @@ Machine::Machine(MachineSettings settings)
             scsi_bus_.set_monitor(bus_trace_.get());
         }
     }
+    if (!settings_.vcd_file.empty()) {
+        std::string why;
+        if (std::unique_ptr<VcdWriter> writer = VcdWriter::create(settings_.vcd_file, why)) {
+            waveform_ = std::make_unique<Waveform>(std::move(writer), *siop_, bus_trace_.get());
+            scsi_bus_.set_monitor(waveform_.get());
+        }
+    }
 }
 
 Machine::~Machine() { scsi_bus_.set_monitor(nullptr); }
@@ -135,20 +142,32 @@ bool Machine::in_card_ports(uint16_t port) const {
     return port >= settings_.card_port && port < settings_.card_port + register_block_size;
 }
 
+// A read of the card may clear its causes, a write may start or stop it.
+uint8_t Machine::read_card(uint8_t offset) {
+    uint8_t value = siop_->read(offset);
+    if (waveform_ != nullptr) waveform_->look_at_chip(now_);
+    return value;
+}
+
+void Machine::write_card(uint8_t offset, uint8_t value) {
+    siop_->write(offset, value);
+    if (waveform_ != nullptr) waveform_->look_at_chip(now_);
+}
+
 uint8_t Machine::port_read(uint16_t port) {
-    if (in_card_ports(port)) return siop_->read(uint8_t(port - settings_.card_port));
+    if (in_card_ports(port)) return read_card(uint8_t(port - settings_.card_port));
     if (DmaController::answers(port)) return dma_.read(port);
     return 0xFF;
 }
 
 void Machine::port_write(uint16_t port, uint8_t value) {
-    if (in_card_ports(port)) siop_->write(uint8_t(port - settings_.card_port), value);
+    if (in_card_ports(port)) write_card(uint8_t(port - settings_.card_port), value);
     else if (DmaController::answers(port)) dma_.write(port, value);
 }
 
 uint8_t Machine::mem_read(uint32_t physical) {
     if (in_register_block(physical)) {
-        return siop_->read(uint8_t(physical - register_block_start()));
+        return read_card(uint8_t(physical - register_block_start()));
     }
     if (physical >= memory_size) return 0xFF;
     return memory_[physical];
@@ -156,7 +175,7 @@ uint8_t Machine::mem_read(uint32_t physical) {
 
 void Machine::mem_write(uint32_t physical, uint8_t value) {
     if (in_register_block(physical)) {
-        siop_->write(uint8_t(physical - register_block_start()), value);
+        write_card(uint8_t(physical - register_block_start()), value);
         return;
     }
     bool writable = physical < ram_end || (physical >= video_start && physical < video_end);
@@ -175,6 +194,10 @@ void Machine::advance(uint32_t units) {
         siop_->advance(uint32_t(next - start));
         scsi_bus_.advance_to(now_);
     }
+    if (waveform_ != nullptr) {
+        waveform_->look_at_chip(now_);
+        if (!siop_->running()) waveform_->flush();  // whole up to each stop
+    }
 }
 
 uint8_t* Machine::memory_block(uint32_t physical, uint32_t size) {
@@ -182,6 +205,13 @@ uint8_t* Machine::memory_block(uint32_t physical, uint32_t size) {
     bool in_ram = end <= ram_end;
     bool in_video = physical >= video_start && end <= video_end;
     return in_ram || in_video ? &memory_[physical] : nullptr;
+}
+
+void Machine::set_write_watches(const WatchRange* ranges, size_t count) { siop_->write_watch().set(ranges, count); }
+
+std::optional<WatchHit> Machine::write_watch_hit() const {
+    if (siop_->running()) return std::nullopt;
+    return siop_->write_watch().hit();
 }
 
 } // namespace zintu::sim

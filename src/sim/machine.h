@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bus.h"
+#include "platform/write_watch.h"
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
 #include "sim/bus_description.h"
@@ -17,6 +18,7 @@
 #include "sim/script_trace.h"
 #include "sim/scsi_disk.h"
 #include "sim/siop.h"
+#include "sim/waveform.h"
 
 namespace zintu::sim {
 
@@ -29,22 +31,25 @@ struct MachineSettings {
     std::string trace_file;          // where the chip appends its trace; empty: none
     uint32_t trace_bytes = ScriptTrace::default_bytes_shown;  // bytes of each transfer the trace shows
     std::string bus_file;            // bus description (sim/bus_description.h); empty: the one disk above
+    std::string vcd_file;            // where the bus's waveform is written; empty: none
 };
 
 // Settings from the environment (ZINTU_CARD_SEGMENT, ZINTU_CARD_PORT, ZINTU_CARD_DMA,
-// ZINTU_DISK_IMAGE, ZINTU_DISK_BLOCKS, ZINTU_TRACE, ZINTU_BUS). A value that cannot be used keeps
-// its default, and warnings gets one line for it naming the value used instead.
+// ZINTU_DISK_IMAGE, ZINTU_DISK_BLOCKS, ZINTU_TRACE, ZINTU_BUS, ZINTU_VCD). A value that
+// cannot be used keeps its default, and warnings gets one line for it naming the value
+// used instead.
 MachineSettings settings_from_environment(std::vector<std::string>& warnings);
 MachineSettings settings_from_environment();
 
 // What keeps these settings from running at all: a disk image that cannot be opened
 // read-write or is not a whole number of blocks, a trace file that cannot be opened for
-// appending, a bus description that cannot be read or is wrong ("FILE:LINE: ..."), or
-// one of its images that cannot be used. One line each; none when the machine can
-// start. A missing disk image is created here, at its number of zero blocks.
+// appending, a bus description that cannot be read or is wrong ("FILE:LINE: ..."), one
+// of its images that cannot be used, a waveform file that cannot be opened for writing.
+// One line each; none when the machine can start. A missing disk image is created here,
+// at its number of zero blocks.
 std::vector<std::string> check_machine_settings(const MachineSettings& settings);
 
-class Machine final : public Bus {
+class Machine final : public Bus, public WriteWatchPort {
 public:
     static constexpr uint32_t memory_size = 0x100000;
     static constexpr uint32_t ram_end = 0xA0000;
@@ -69,6 +74,9 @@ public:
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
     // That the chip's trace lost lines, the first time it is asked after they were lost.
     std::string take_notice() override;
+    WriteWatchPort* write_watch_port() override { return this; }
+    void set_write_watches(const WatchRange* ranges, size_t count) override;
+    std::optional<WatchHit> write_watch_hit() const override;
 
     const MachineSettings& settings() const { return settings_; }
     DmaController& dma() { return dma_; }
@@ -89,6 +97,8 @@ public:
     // A line for the chip's trace from whoever drives the machine (a batch host's rule),
     // with the time; nothing without a trace.
     void note_in_trace(const std::string& text);
+    // The waveform being written (ZINTU_VCD), or null.
+    Waveform* waveform() { return waveform_.get(); }
 
 private:
     uint32_t register_block_start() const;  // physical address of the card's 64 registers
@@ -96,6 +106,8 @@ private:
 
     bool in_register_block(uint32_t physical) const;
     bool in_card_ports(uint16_t port) const;
+    uint8_t read_card(uint8_t offset);
+    void write_card(uint8_t offset, uint8_t value);
     void put_targets_on_bus();
 
     MachineSettings settings_;
@@ -109,6 +121,7 @@ private:
     bool trace_problem_told_ = false;
     std::unique_ptr<BusMonitor> bus_trace_;
     std::unique_ptr<Siop> siop_;
+    std::unique_ptr<Waveform> waveform_;
     uint64_t now_ = 0;
 };
 

@@ -161,6 +161,7 @@ MachineSettings settings_from_environment(std::vector<std::string>& warnings) {
     SettingsReader::file_name("ZINTU_TRACE", settings.trace_file);
     reader.trace_bytes(settings.trace_bytes);
     SettingsReader::file_name("ZINTU_BUS", settings.bus_file);
+    SettingsReader::file_name("ZINTU_VCD", settings.vcd_file);
     return settings;
 }
 
@@ -192,6 +193,8 @@ std::vector<std::string> check_machine_settings(const MachineSettings& settings)
     std::string why;
     if (!settings.trace_file.empty() && !open_trace_file_ahead(settings.trace_file, why))
         problems.push_back("zintu: trace file " + settings.trace_file + " " + why);
+    if (!settings.vcd_file.empty() && !waveform_file_writable(settings.vcd_file, why))
+        problems.push_back("zintu: waveform file " + settings.vcd_file + " " + why);
     return problems;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/little_endian.h"
 #include "sim/script_engine_register_move.h"
@@ -100,6 +101,7 @@ void ScriptEngine::run_instructions() {
     }
     load_fetch_registers(*d, d->next);
     state_.waited = 0;
+    state_.instruction = d->address;
     execute(*d);
 }
 
@@ -131,11 +133,18 @@ void ScriptEngine::resume() {
     }
 }
 
+// A write into watched memory halts the chip once the instruction that made it is done
+// (with the instruction's own causes or the step's, when it has any).
 void ScriptEngine::finish(uint8_t dma_causes) {
     state_.step = Step::fetch;
     state_.waited = 0;
     if (!chip_.running_) return;  // the instruction stopped or reset the chip itself
     if (chip_.single_step_mode()) dma_causes |= dstat_bit::single_step;
+    if (dma_causes == 0 && chip_.watch_.hit()) {
+        trace_.event("stop: watched memory written");
+        chip_.halt(0);
+        return;
+    }
     if (dma_causes != 0) {
         trace_.dma_stop(dma_causes | dstat_bit::dma_fifo_empty);
         chip_.halt(dma_causes);
@@ -211,11 +220,21 @@ bool ScriptEngine::stopped_by_own_write(uint32_t remaining, uint32_t address) {
 }
 
 void ScriptEngine::write_memory(uint32_t address, uint8_t value) {
+    MemoryWatch& watch = chip_.watch_;
+    if (watch.any()) watch.writing(address, memory_.read(address), value, state_.instruction);
     memory_.write(address, value);
     decoded_.memory_may_have_changed();
 }
 
 void ScriptEngine::copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count) {
+    MemoryWatch& watch = chip_.watch_;
+    if (watch.any()) {
+        uint32_t start = uint32_t(to - memory_.ram());
+        if (std::optional<uint32_t> at = watch.first_watched(start, count)) {
+            uint32_t k = *at - start;
+            watch.writing(*at, to[k], from[k], state_.instruction);
+        }
+    }
     std::memmove(to, from, count);
     decoded_.memory_may_have_changed();
 }

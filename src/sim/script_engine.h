@@ -151,6 +151,7 @@ private:
         bool first_byte = false;  // block move in: the next byte is the move's first
         bool mode_checked = false;  // block move: SXFER checked against the target's mode
         bool parity_seen = false;   // block move: a byte with bad parity moved (halt deferred)
+        uint32_t instruction = 0;   // where the instruction in progress was fetched
     };
 
     // The fetch loop and the one decode of the class (script_engine.cpp).
@@ -215,7 +216,8 @@ private:
     // moved, unless the write reset the chip (every register at its power-up value).
     bool stopped_by_own_write(uint32_t remaining, uint32_t address);
     // Every byte the chip writes into PC memory (a block move in, a memory move) goes
-    // through these two, the one place that knows memory changed under the script.
+    // through these two, the one place that knows memory changed under the script (and
+    // where the write watches, Siop::write_watch, see it).
     void write_memory(uint32_t address, uint8_t value);
     void copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count);
 

@@ -47,6 +47,7 @@ void Siop::power_up() {
     running_ = false;
     held_in_reset_ = false;
     start_address_ = 0;
+    watch_.clear_hit();
     engine_.reset();
     scsi_.set_attention(false);
     if (scsi_.ack_held()) scsi_.release_acknowledge();
@@ -55,9 +56,6 @@ void Siop::power_up() {
 uint8_t Siop::read(uint8_t offset) {
     offset &= 0x3F;
     switch (offset) {
-    case SIDL: return input_latch_;
-    case SBDL: return scsi_.data_lines();
-    case SBCL: return scsi_.control_lines();
     case DSTAT: {
         uint8_t value = dstat_value();
         dstat_causes_ = 0;
@@ -68,12 +66,25 @@ uint8_t Siop::read(uint8_t offset) {
         sstat0_ = 0;
         return value;
     }
+    case CTEST3: return pop_scsi_fifo();
+    default: return peek(offset);
+    }
+}
+
+uint8_t Siop::peek(uint8_t offset) const {
+    offset &= 0x3F;
+    switch (offset) {
+    case SIDL: return input_latch_;
+    case SBDL: return scsi_.data_lines();
+    case SBCL: return scsi_.control_lines();
+    case DSTAT: return dstat_value();
+    case SSTAT0: return sstat0_;
     case SSTAT1: return sstat1_value();
     case SSTAT2: return sstat2_value();
     case CTEST0: return 0;  // initiator mode, no transfer direction
     case CTEST1: return ctest1_lanes_empty;
     case CTEST2: return 0;
-    case CTEST3: return pop_scsi_fifo();
+    case CTEST3: return scsi_fifo_.empty() ? 0 : scsi_fifo_.front();
     case CTEST9: return chip_version;
     case ISTAT: return istat_value();
     default: return register_kind(offset) == RegisterKind::gap ? 0 : regs_[offset];
@@ -135,6 +146,7 @@ void Siop::start() {
     if (running_ || held_in_reset_) return;
     running_ = true;
     start_address_ = reg32(DSP);
+    watch_.clear_hit();
     engine_.reset();
     if (abort_requested_) halt(dstat_bit::aborted);
 }

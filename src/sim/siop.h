@@ -26,6 +26,7 @@
 
 #include "sim/bus_master_memory.h"
 #include "sim/dma_controller.h"
+#include "sim/memory_watch.h"
 #include "sim/scsi_bus.h"
 #include "sim/script_engine.h"
 
@@ -129,8 +130,14 @@ public:
     bool bus_granted() const { return dma_.cascade_enabled(dma_channel_); }
     bool target_mode() const;
     uint32_t reg32(uint8_t offset) const;  // four bytes of the block, little-endian
+    // A register as the program would read it, without a read's side effects: DSTAT and
+    // SSTAT0 keep their causes, CTEST3 its FIFO. For what watches the chip from outside.
+    uint8_t peek(uint8_t offset) const;
     void set_reg32(uint8_t offset, uint32_t value);
     ScriptEngine& engine() { return engine_; }
+    // The write watches the engine checks; a start or a reset forgets their last hit.
+    MemoryWatch& write_watch() { return watch_; }
+    const MemoryWatch& write_watch() const { return watch_; }
 
 private:
     friend class ScriptEngine;  // the chip's own side works on these registers directly
@@ -167,6 +174,7 @@ private:
     bool advancing_ = false;          // inside advance: time handed now is not handed again
     uint32_t start_address_ = 0;
     uint8_t power_up_id_mask_ = power_up_scid;
+    MemoryWatch watch_;
     ScriptEngine engine_;
 };
 

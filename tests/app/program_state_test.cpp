@@ -21,6 +21,7 @@
 #include "debug/listing_search.h"
 #include "help/help_viewer.h"
 #include "listing/loader.h"
+#include "memory/memory_watches.h"
 #include "memory/memory_window.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
@@ -62,6 +63,8 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
         breakpoints.breakpoint_slots[2].line = 30;
         std::strcpy(listing_search.listing_search_text, "SELECT");
         memory_window.fill_step = 0x22;
+        memory_watches.count = 3;
+        register_window_state.show_changes = true;
         help_viewer.help_ready = 1;
         set_cursor(0, 3, 9);
         set_cursor_shape(0, 0, 4);
@@ -90,6 +93,8 @@ TEST(FreshProgram, EveryOwnerChangedBeforeIsBackAtItsStart) {
     EXPECT_EQ(breakpoints.breakpoint_slots[2].line, 0);
     EXPECT_STREQ(listing_search.listing_search_text, "");
     EXPECT_EQ(memory_window.fill_step, 0x11);
+    EXPECT_EQ(memory_watches.count, 0u);
+    EXPECT_FALSE(register_window_state.show_changes);
     EXPECT_EQ(help_viewer.help_ready, 0);
     EXPECT_EQ(hardware_cursor().row, 0);
     EXPECT_EQ(hardware_cursor().col, 0);
@@ -103,7 +108,7 @@ TEST(FreshProgram, OwnersDefinedInAnyFileAreRegistered) {
     std::vector<std::string> names = program_owner_names();
     for (const char* name : {"ui", "main_menus", "video", "windows", "chip", "register_table", "config_state", "register_files",
                              "register_window_state", "listing", "code_window", "breakpoints", "listing_search",
-                             "memory_window", "help_viewer", "late_owner"})
+                             "memory_window", "memory_watches", "help_viewer", "late_owner"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 

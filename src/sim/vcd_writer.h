@@ -1,0 +1,72 @@
+#pragma once
+// A waveform of the SCSI bus as a Value Change Dump (IEEE 1364), for waveform viewers:
+// the bus lines as the chip and the targets drive them, and the chip's view beside
+// them. Scope `scsi`: BSY, SEL, RST, ATN, MSG, C_D, I_O, REQ, ACK (1 is asserted), DB
+// (the data lines, 8 bits) and DBP (their odd parity, driven with the data while BSY
+// or SEL holds the bus). Scope `siop`: phase (MSG C/D I/O, 3 bits), ISTAT, DSTAT,
+// SSTAT0 (as the program would read them, read here without clearing anything) and
+// DSP. Time is in ns: one engine unit (sim/script_engine.h) is 1000 ns.
+//
+// Only changes are written, each at the time it happened, into a buffer that goes to
+// the file in large writes and at the end; the file is whole once the writer is gone.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/bus_monitor.h"
+
+namespace zintu::sim {
+
+// What the chip shows of itself, read without side effects.
+struct ChipView {
+    uint8_t istat = 0, dstat = 0, sstat0 = 0;
+    uint32_t dsp = 0;
+    bool operator==(const ChipView&) const = default;
+};
+
+// Whether the file can be opened for writing, without truncating it; a named pipe
+// nobody reads is refused rather than waited for.
+bool waveform_file_writable(const std::string& path, std::string& why);
+
+class VcdWriter final : public BusMonitor {
+public:
+    static constexpr uint64_t ns_per_unit = 1000;
+
+    // Creates (or truncates) the file and writes the header; null, with why, when the
+    // file cannot be opened for writing.
+    static std::unique_ptr<VcdWriter> create(const std::string& path, std::string& why);
+    ~VcdWriter() override;
+    VcdWriter(const VcdWriter&) = delete;
+    VcdWriter& operator=(const VcdWriter&) = delete;
+
+    void lines_changed(uint64_t time, const BusLines& lines) override;
+    // The chip as it is at this time (in engine units); only what changed is written. The
+    // phase follows the lines.
+    void chip_changed(uint64_t time, const ChipView& chip);
+    // Everything buffered goes to the file.
+    void flush();
+    uint64_t changes_written() const { return changes_; }
+
+private:
+    explicit VcdWriter(int fd);
+    void write_header();
+    void at(uint64_t time);
+    void scalar(char id, bool value);
+    void vector(char id, uint32_t value, int bits);
+    void put(const char* text, size_t size);
+    void reserve(size_t size) {
+        if (used_ + size > sizeof buffer_) flush();
+    }
+
+    int fd_;
+    uint64_t changes_ = 0;
+    uint64_t time_ns_ = 0;
+    bool started_ = false;  // the initial values are written
+    BusLines lines_;
+    ChipView chip_;
+    bool parity_ = false;
+    size_t used_ = 0;
+    char buffer_[1 << 16];
+};
+
+} // namespace zintu::sim
