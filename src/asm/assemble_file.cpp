@@ -82,7 +82,7 @@ bool write_whole(const std::string& name, const std::string& text, const char* w
 int assemble_file(const std::string& source, const Outputs& outputs, std::FILE* out, std::FILE* err) {
     std::string text;
     if (!read_source(source, text, err)) return 1;
-    Assembly result = assemble(text);
+    Assembly result = assemble(text, !outputs.header.empty() || outputs.words);
     report(source, result, err);
     if (!result.errors.empty()) return 1;
     if (!outputs.listing.empty() && !write_whole(outputs.listing, result.listing, "listing", err)) return 1;

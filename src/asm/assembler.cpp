@@ -105,7 +105,7 @@ public:
         split_lines(source);
     }
 
-    Assembly run() {
+    Assembly run(bool with_script_words) {
         place_all();
         encode_all();
         export_entries();
@@ -117,7 +117,7 @@ public:
         result.warnings = std::move(warnings_);
         if (result.errors.empty()) {
             result.listing = listing(int(result.warnings.size()));
-            result.script = script_words();
+            if (with_script_words) result.script = script_words();
         }
         return result;
     }
@@ -732,6 +732,6 @@ private:
 
 } // namespace
 
-Assembly assemble(std::string_view source) { return Assembler(source).run(); }
+Assembly assemble(std::string_view source, bool script_words) { return Assembler(source).run(script_words); }
 
 } // namespace zintu::assembler

@@ -53,10 +53,11 @@ struct Assembly {
     std::string listing;  // empty when there are errors
     std::vector<Diagnostic> errors;
     std::vector<Diagnostic> warnings;  // a listing is still written
-    ScriptWords script;
+    ScriptWords script;                // filled only when asked for, and without errors
 };
 
-Assembly assemble(std::string_view source);
+// `script_words`: also fill Assembly::script, for a driver header or the word list.
+Assembly assemble(std::string_view source, bool script_words = false);
 
 // What the tool writes, each only when there is no error (through a temporary file,
 // so an old file stays whole). Empty names are not written; `words` prints the bare

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, Dialect, ::testing::ValuesIn(dialect_cases),
                          [](const ::testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.name); });
 
 TEST(DialectListing, ArchIsRecordedPastTheEndAndTheWarningsCounted) {
-    assembler::Assembly a = assembler::assemble("ARCH 825\na = {1}\nMOVE 0, a, WHEN CMD\n");
+    assembler::Assembly a = assembler::assemble("ARCH 825\na = {1}\nMOVE 0, a, WHEN CMD\n", true);
     ASSERT_TRUE(a.errors.empty());
     const std::string end = std::string(79, '-') + "\nErrors: 0   Warnings: 1\nARCH 825\n";
     ASSERT_GE(a.listing.size(), end.size());
