@@ -1,0 +1,123 @@
+// The debugger against a bus description's world: the user plays the host by hand (D
+// on a line, a run key) through a disconnect and its reselection, and the stop
+// analysis reports the bus's new stops with their bits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "asm/assembler.h"
+#include "chip/register_table.h"
+#include "support/harness.h"
+#include "support/temp_folder.h"
+
+namespace zintu::test {
+namespace {
+
+// Line 1 is the first line of the source: the listing keeps the source's lines.
+const char* const disconnecting_read =
+    "identify = {0xC0}\n"                                                          // 1
+    "read_cdb = {0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}\n"    // 2
+    "block = 512{0x00}\n"                                                          // 3
+    "msg_byte = {0xFF}\n"                                                          // 4
+    "start:\n"                                                                     // 5
+    "SELECT ATN 0, bad\n"                                                          // 6
+    "MOVE 1, identify, WHEN MSG_OUT\n"                                             // 7
+    "MOVE 10, read_cdb, WHEN CMD\n"                                                // 8
+    "MOVE 1, msg_byte, WHEN MSG_IN\n"                                              // 9
+    "CLEAR ACK\n"                                                                  // 10
+    "WAIT DISCONNECT\n"                                                            // 11
+    "INT 0xff01\n"                                                                 // 12
+    "wait_reselect:\n"                                                             // 13
+    "WAIT RESELECT bad\n"                                                          // 14
+    "MOVE 1, msg_byte, WHEN MSG_IN\n"                                              // 15
+    "CLEAR ACK\n"                                                                  // 16
+    "MOVE 512, block, WHEN DATA_IN\n"                                              // 17
+    "MOVE 1, msg_byte, WHEN STATUS\n"                                              // 18
+    "MOVE 1, msg_byte, WHEN MSG_IN\n"                                              // 19
+    "CLEAR ACK\n"                                                                  // 20
+    "WAIT DISCONNECT\n"                                                            // 21
+    "INT 0xff00\n"                                                                 // 22
+    "bad:\n"                                                                       // 23
+    "INT 0xbad0\n";                                                                // 24
+
+class BusWorldDebugger : public ::testing::Test {
+protected:
+    explicit BusWorldDebugger(const char* bus = "[[target]]\nid = 0\ndisconnect = \"after-command\"\n")
+        : h(settings(bus)) {
+        std::filesystem::copy_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst", temp_ / "zt00.rst");
+        assembler::Assembly a = assembler::assemble(disconnecting_read);
+        EXPECT_TRUE(a.errors.empty());
+        std::ofstream(temp_ / "T.LIS", std::ios::binary) << a.listing;
+        h.press(key::enter);  // the load window's wait
+    }
+
+    sim::MachineSettings settings(const char* bus) {
+        std::string path = temp_ / "bus.toml";
+        std::ofstream(path) << bus;
+        sim::MachineSettings s;
+        s.bus_file = path;
+        return s;
+    }
+
+    void cursor_to(int n) {
+        for (int k = 1; k < n; ++k) h.press(key::down);
+    }
+    void key(char c) { h.press(letter_key(c)); }
+    std::string box_text() const {
+        std::string s;
+        for (int r = 0; r < 10; ++r) {
+            std::string line = h.text(4 + r, 25, 54);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            s += line + "\n";
+        }
+        return s;
+    }
+    void close_box(const std::string& text) {
+        h.when([this, text] {
+            if (!h.on_screen(text)) return false;
+            boxes.push_back(box_text());
+            return true;
+        }, letter_key('x'), "a box with " + text);
+    }
+    std::string register_value(int index) const {
+        return h.text(16 + index % 8, 1 + 10 * (index / 8) + 7, 2 * register_table[size_t(index)].width);
+    }
+
+    TempFolder temp_;
+    Harness h;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(BusWorldDebugger, TheUserResumesAtTheWaitForTheReselectionAndTheCommandCompletes) {
+    cursor_to(6);
+    key('d');
+    key('r');
+    close_box("DMA Interrupt received");  // INT 0xff01: the target has disconnected
+    h.then([&] { EXPECT_EQ(register_value(reg::DSPS), "0000ff01") << h.screen_dump(); });
+    key('d');  // the cursor stands on wait_reselect, past the INT
+    key('r');
+    close_box("DMA Interrupt received");
+    h.then([&] { EXPECT_EQ(register_value(reg::DSPS), "0000ff00") << h.screen_dump(); });
+    h.run({"-T.LIS"});
+    ASSERT_EQ(boxes.size(), 2u);
+}
+
+class ParityInTheDebugger : public BusWorldDebugger {
+protected:
+    ParityInTheDebugger() : BusWorldDebugger("[[target]]\nid = 0\n[[target.fault]]\nkind = \"parity\"\nphase = \"CMD\"\n") {}
+};
+
+TEST_F(ParityInTheDebugger, AParityFaultIsReportedWithItsBit) {
+    cursor_to(6);
+    key('d');
+    key('r');
+    close_box("SCSI Interrupt received");
+    h.run({"-T.LIS"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, 35), "SCSI Interrupt received\nSSTAT0=0x01") << boxes[0];
+    EXPECT_NE(boxes[0].find(" 1  = (0) Parity Error"), std::string::npos) << boxes[0];
+}
+
+} // namespace
+} // namespace zintu::test
