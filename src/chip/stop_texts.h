@@ -5,6 +5,7 @@ namespace zintu::stop_text {
 
 constexpr const char* dma_interrupt = "DMA Interrupt received";
 constexpr const char* breakpoint = "  *** Software Breakpoint encountered ***";
+constexpr const char* cursor_reached = "  *** Cursor line reached ***";  // a run to the cursor line
 constexpr const char* scsi_interrupt = "SCSI Interrupt received";
 constexpr const char* dstat_value = "DSTAT=0x%02X";    // with DSTAT's low byte
 constexpr const char* sstat0_value = "SSTAT0=0x%02X";  // with SSTAT0's low byte

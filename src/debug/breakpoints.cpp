@@ -1,5 +1,6 @@
 #include "debug/breakpoints.h"
 
+#include "listing/loader.h"
 #include "platform/program_owner.h"
 
 namespace zintu {
@@ -36,6 +37,10 @@ bool plant(BreakpointSlot& slot, uint16_t line, FarPtr at) {
     slot = planted;
     return true;
 }
+
+// A load rebuilds the image: a one-time stop of the listing before is no patch to undo.
+void forget_one_time_stop() { breakpoints.one_time_stop = OneTimeStop{}; }
+[[maybe_unused]] const bool forgotten_by_a_load = on_listing_replaced(forget_one_time_stop);
 
 BreakpointSlot* free_slot() {
     for (BreakpointSlot& slot : breakpoints.breakpoint_slots)
@@ -76,5 +81,31 @@ uint16_t breakpoint_line_at(FarPtr code_address) {
 bool breakpoint_planted_at(FarPtr code_address) { return breakpoint_line_at(code_address) != 0; }
 
 bool breakpoint_slots_live() { return slots_are_live(); }
+
+bool set_one_time_stop(FarPtr code_address) {
+    clear_one_time_stop();
+    uint32_t words[2];
+    if (code_address.is_null() || !read_code_words(code_address, words)) return false;
+    bool stops_already = breakpoint_planted_at(code_address) ||
+                         (words[0] == stop_instruction[0] && words[1] == stop_instruction[1]);
+    if (stops_already) return true;
+    OneTimeStop& stop = breakpoints.one_time_stop;
+    stop.code_address = code_address;
+    stop.saved_instruction[0] = words[0];
+    stop.saved_instruction[1] = words[1];
+    write_code_words(code_address, stop_instruction);
+    return true;
+}
+
+void clear_one_time_stop() {
+    OneTimeStop& stop = breakpoints.one_time_stop;
+    if (!stop.code_address.is_null()) write_code_words(stop.code_address, stop.saved_instruction);
+    stop = OneTimeStop{};
+}
+
+bool one_time_stop_at(uint32_t physical) {
+    const OneTimeStop& stop = breakpoints.one_time_stop;
+    return !stop.code_address.is_null() && stop.code_address.physical() == physical;
+}
 
 } // namespace zintu

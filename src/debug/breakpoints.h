@@ -18,8 +18,18 @@ struct BreakpointSlot {
 
 constexpr int breakpoint_slot_count = 8;
 
+// A one-time stop (run to the cursor, step over a CALL): the stop instruction at one
+// code address for one start, in no slot and without the "***" mark, taken away at the
+// stop whatever the stop was. Where a planted breakpoint or END OF SCRIPTS stops the
+// chip already, nothing is planted and that stop is the one reported.
+struct OneTimeStop {
+    FarPtr code_address;              // null: none
+    uint32_t saved_instruction[2]{};  // what lay there
+};
+
 struct BreakpointState {
     std::array<BreakpointSlot, breakpoint_slot_count> breakpoint_slots{};
+    OneTimeStop one_time_stop;
 };
 
 extern BreakpointState breakpoints;
@@ -40,5 +50,13 @@ uint16_t breakpoint_line_at(FarPtr code_address);
 
 // Whether the slots count: not from a load until the first toggle after it.
 bool breakpoint_slots_live();
+
+// Plants the one-time stop at a code address (after taking away one still planted);
+// false, with nothing planted, when the code there cannot be patched.
+bool set_one_time_stop(FarPtr code_address);
+// Puts back what the one-time stop covered; nothing when none is planted.
+void clear_one_time_stop();
+// Whether the one-time stop is planted at this physical address.
+bool one_time_stop_at(uint32_t physical);
 
 } // namespace zintu

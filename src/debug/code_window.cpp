@@ -9,6 +9,7 @@
 #include "debug/bus_phase.h"
 #include "debug/listing_search.h"
 #include "debug/run_control.h"
+#include "debug/run_targets.h"
 #include "debug/run_core.h"
 #include "debug/stop_analysis.h"
 #include "listing/loaded_listing.h"
@@ -39,7 +40,8 @@ namespace command {
 constexpr uint8_t none = 0x00, esc = 0x01, slow_run = 0x11, run = 0x13, sigp_run = 0x19, step = 0x1F,
                   load_dsp = 0x20, slow_run_next = 0x21, go_regs = 0x22, keyed_run = 0x25, loop_run = 0x26,
                   chip_reset = 0x2E, breakpoint = 0x30, memory = 0x32, find = 0x35, home = 0x47, up = 0x48,
-                  pgup = 0x49, end = 0x4F, down = 0x50, pgdn = 0x51;
+                  pgup = 0x49, end = 0x4F, down = 0x50, pgdn = 0x51,
+                  run_to_cursor = 0x23, step_over = 0x18;
 } // namespace command
 
 // One opening of the window: what does not survive Esc.
@@ -212,6 +214,8 @@ bool perform(Session& s, uint8_t c) {
     case command::run: start_chip(RunMode::full_run); stop_analysis(); break;
     case command::sigp_run: sigp_run(); break;
     case command::step: start_chip(RunMode::single_step); stop_analysis(); break;
+    case command::run_to_cursor: cw.top_line = run_to_line(cw.cursor_line, cw.top_line); break;
+    case command::step_over: cw.top_line = step_over(cw.top_line); break;
     case command::load_dsp: load_dsp_at_cursor(s); break;
     case command::go_regs: register_window(); break;
     case command::keyed_run: keyed_run(); break;

@@ -81,6 +81,7 @@ StopPass read_pass(StopFacts& facts) {
         pass.plain_step = (pass.dstat & dstat_cause_mask) == dstat_single_step;
         pass.breakpoint =
             !pass.plain_step && breakpoint_cause(facts) && read_register(reg::DSPS) == breakpoint_vector;
+        pass.one_time = pass.breakpoint && one_time_stop_at(read_register(reg::DSP) - stop_instruction_size);
     }
     return pass;
 }
@@ -171,11 +172,14 @@ StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {
     if (!stop.causes.dma_interrupt) stop.dstat = register_table[reg::DSTAT].last_low_byte;
     stop.dsps = read_register(reg::DSPS);
     stop.causes.breakpoint = breakpoint_cause(facts) && stop.dsps == breakpoint_vector;
+    stop.causes.one_time =
+        stop.causes.breakpoint && one_time_stop_at(read_register(reg::DSP) - stop_instruction_size);
     stop.causes.watch = memory_watch_hit();
     return stop;
 }
 
 void settle_on_stop(StopReport& stop) {
+    clear_one_time_stop();  // whatever stopped the chip, the one-time stop is done
     // A stop on the interrupt instruction leaves DSP 8 bytes past it: put it back on it.
     if (stop.causes.breakpoint) write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
     stop.dsp = read_register(reg::DSP);

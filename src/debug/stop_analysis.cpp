@@ -48,14 +48,17 @@ void stop_text_of(char* text, size_t size, const char* what, const char* value_f
 
 // One pass shown as it is made: false when a loop run's breakpoint ends the passes at
 // once. A plain single step shows nothing; every other stop ends a loop run.
-bool show_pass(const StopPass& pass) {
+bool show_pass(const StopPass& pass, OneTimeStopShown shown) {
     char text[80];
     if (pass.dma_interrupt && !pass.plain_step) {
         if (pass.breakpoint && code_window.loop_counter != 0) return false;
-        stop_text_of(text, sizeof text, pass.breakpoint ? stop_text::breakpoint : stop_text::dma_interrupt,
-                     stop_text::dstat_value, pass.dstat);
+        const char* what = pass.one_time     ? stop_text::cursor_reached
+                           : pass.breakpoint ? stop_text::breakpoint
+                                             : stop_text::dma_interrupt;
+        stop_text_of(text, sizeof text, what, stop_text::dstat_value, pass.dstat);
         code_window.loop_counter = 0;
-        message_box(text, report_attr(), bit_lines(reg::DSTAT, pass.dstat, bit_value_attr()));
+        if (!(pass.one_time && shown == OneTimeStopShown::not_at_all))
+            message_box(text, report_attr(), bit_lines(reg::DSTAT, pass.dstat, bit_value_attr()));
     }
     if (pass.scsi_interrupt) {
         code_window.loop_counter = 0;
@@ -69,16 +72,17 @@ bool out_of_view(uint16_t line, uint16_t top) { return line < top || uint32_t(li
 
 } // namespace
 
-uint16_t wait_for_stop(uint16_t top) {
+uint16_t wait_for_stop(uint16_t top, OneTimeStopShown shown, StopReport* report) {
     WaitEnd end = wait_for_chip_stop(interactive_wait());
     if (end == WaitEnd::aborted) code_window.loop_counter = 0;
-    StopReport stop = read_stop(end, show_pass);
+    StopReport stop = read_stop(end, [shown](const StopPass& pass) { return show_pass(pass, shown); });
     if (stop.causes.watch) {
         code_window.loop_counter = 0;
         report_watch_hit(*stop.causes.watch);
     }
     if (code_window.loop_counter != 0 && stop.causes.breakpoint) {  // a loop iteration's end
         note_chip_stopped();
+        if (report != nullptr) *report = stop;
         return top;
     }
     settle_on_stop(stop);
@@ -88,6 +92,7 @@ uint16_t wait_for_stop(uint16_t top) {
     note_chip_stopped();
     std::string notice = bus().take_notice();  // a trace that lost lines, said once
     if (!notice.empty()) message_box(notice.c_str(), error_attr());
+    if (report != nullptr) *report = stop;
     return out_of_view(code_window.cursor_line, top) ? code_window.cursor_line : top;
 }
 

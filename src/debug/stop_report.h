@@ -26,6 +26,7 @@ struct StopPass {
     bool scsi_interrupt = false;
     bool plain_step = false;  // a DMA stop whose only cause is the single step
     bool breakpoint = false;  // a DMA stop on the interrupt instruction of a breakpoint or END OF SCRIPTS
+    bool one_time = false;    // that instruction is the one-time stop's (debug/breakpoints.h)
     uint8_t dstat = 0;
     uint8_t sstat0 = 0;
 };
@@ -37,6 +38,8 @@ struct StopCauses {
     // The interrupt instruction of a planted breakpoint or of END OF SCRIPTS, decided
     // once after the passes from the last DSTAT and DSPS: DSP stands 8 bytes past it.
     bool breakpoint = false;
+    // The breakpoint stop is the one-time stop's: the chip reached where it was sent.
+    bool one_time = false;
     // A script's write into watched memory (memory/memory_watches.h) that halted the
     // chip after its instruction, with or without an interrupt beside it.
     std::optional<WatchHit> watch;

@@ -122,7 +122,11 @@ void VcdWriter::write_header() {
 
 void VcdWriter::lines_changed(uint64_t time, const BusLines& lines) {
     if (lines == lines_) return;
-    at(time);
+    uint64_t ns = time * ns_per_unit;
+    if (lines_written_ && ns <= lines_ns_) ns = lines_ns_ + ns_between_edges;
+    at(ns);
+    lines_ns_ = time_ns_;
+    lines_written_ = true;
     uint8_t changed = lines.control ^ lines_.control;
     for (const ControlLine& line : control_lines)
         if (changed & line.bit) scalar(line.id, (lines.control & line.bit) != 0);
@@ -137,7 +141,7 @@ void VcdWriter::lines_changed(uint64_t time, const BusLines& lines) {
 
 void VcdWriter::chip_changed(uint64_t time, const ChipView& chip) {
     if (chip == chip_) return;
-    at(time);
+    at(time * ns_per_unit);
     if (chip.istat != chip_.istat) vector(id::istat, chip.istat, 8);
     if (chip.dstat != chip_.dstat) vector(id::dstat, chip.dstat, 8);
     if (chip.sstat0 != chip_.sstat0) vector(id::sstat0, chip.sstat0, 8);
@@ -145,9 +149,9 @@ void VcdWriter::chip_changed(uint64_t time, const ChipView& chip) {
     chip_ = chip;
 }
 
-// A time line when time has moved on; nothing is ever written back in time.
-void VcdWriter::at(uint64_t time) {
-    uint64_t ns = time * ns_per_unit;
+// A time line when time has moved on; a time before the last one written is taken as
+// that one.
+void VcdWriter::at(uint64_t ns) {
     if (ns <= time_ns_) return;
     time_ns_ = ns;
     reserve(24);

@@ -5,7 +5,11 @@
 // (the data lines, 8 bits) and DBP (their odd parity, driven with the data while BSY
 // or SEL holds the bus). Scope `siop`: phase (MSG C/D I/O, 3 bits), ISTAT, DSTAT,
 // SSTAT0 (as the program would read them, read here without clearing anything) and
-// DSP. Time is in ns: one engine unit (sim/script_engine.h) is 1000 ns.
+// DSP (as the register holds it: past the instruction in progress). Time is in ns: one
+// engine unit (sim/script_engine.h) is 1000 ns. The bus changes more than once within a
+// unit (a byte's REQ and ACK, both edges); each change of its lines after the first in
+// a unit follows the one before by `ns_between_edges`, so that a viewer shows every
+// edge of a handshake. Nothing is ever written back in time.
 //
 // Only changes are written, each at the time it happened, into a buffer that goes to
 // the file in large writes and at the end; the file is whole once the writer is gone.
@@ -31,6 +35,7 @@ bool waveform_file_writable(const std::string& path, std::string& why);
 class VcdWriter final : public BusMonitor {
 public:
     static constexpr uint64_t ns_per_unit = 1000;
+    static constexpr uint64_t ns_between_edges = 100;
 
     // Creates (or truncates) the file and writes the header; null, with why, when the
     // file cannot be opened for writing.
@@ -50,7 +55,7 @@ public:
 private:
     explicit VcdWriter(int fd);
     void write_header();
-    void at(uint64_t time);
+    void at(uint64_t ns);
     void scalar(char id, bool value);
     void vector(char id, uint32_t value, int bits);
     void put(const char* text, size_t size);
@@ -61,7 +66,8 @@ private:
     int fd_;
     uint64_t changes_ = 0;
     uint64_t time_ns_ = 0;
-    bool started_ = false;  // the initial values are written
+    bool lines_written_ = false;  // lines_ns_ holds the time of the last change of the lines
+    uint64_t lines_ns_ = 0;
     BusLines lines_;
     ChipView chip_;
     bool parity_ = false;
