@@ -93,6 +93,7 @@ public:
     BusMonitor& monitor() const { return *monitor_; }
 
 private:
+    friend struct StateAccess;  // a machine snapshot copies the bus whole but its monitor
     ScsiTarget* connected_target() const;
     void notice_bus_free();
 
