@@ -8,8 +8,10 @@
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/esc_delay.h"
+#include "platform/history.h"
 #include "platform/terminal_console.h"
 #include "sim/machine.h"
+#include "sim/machine_history.h"
 
 // Settings of the simulated machine, of the debugger and of the keyboard are checked
 // before the screen is taken, so every warning and refusal is read on the normal terminal.
@@ -24,7 +26,9 @@ int main(int argc, char** argv) {
     if (!problems.empty()) return 1;
 
     zintu::sim::Machine machine(settings);
-    zintu::install_bus(&machine);
+    zintu::sim::MachineHistory history(machine);  // the program reaches the machine through its history
+    zintu::install_bus(&history);
+    zintu::install_history(&history);
     auto terminal = zintu::make_terminal_console();
     zintu::install_console(terminal.get());
     zintu::register_window_state.show_changes = debugger.show_changed_registers;

@@ -11,6 +11,7 @@
 #include "chip/register_window.h"
 #include "chip/shipped_reset.h"
 #include "platform/dos.h"
+#include "platform/history.h"
 #include "platform/keys.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
@@ -244,6 +245,7 @@ void load_register_file(const char* name) {
         return;
     }
     apply_lines(file.get(), name);
+    history().start_new();  // nothing before a register file is kept to go back to
 }
 
 // The file is written beside the old one and takes its name only once it is complete,
@@ -288,6 +290,7 @@ void chip_reset() {
     read_register(reg::SSTAT0);
     read_all_registers();
     note_chip_stopped();
+    history().start_new();
 }
 
 } // namespace zintu

@@ -1,6 +1,7 @@
 #include "debug/breakpoints.h"
 
 #include "listing/loader.h"
+#include "platform/history.h"
 #include "platform/program_owner.h"
 
 namespace zintu {
@@ -48,9 +49,20 @@ BreakpointSlot* free_slot() {
     return nullptr;
 }
 
-} // namespace
+// The slots and whether a load made them stale go back with the machine, whose memory
+// holds what they planted.
+struct PlantedBreakpoints {
+    BreakpointState slots;
+    uint8_t no_breakpoints_yet = 1;
+};
+PlantedBreakpoints planted_now() { return PlantedBreakpoints{breakpoints, listing.no_breakpoints_yet}; }
+void put_back(const PlantedBreakpoints& saved) {
+    breakpoints = saved.slots;
+    listing.no_breakpoints_yet = saved.no_breakpoints_yet;
+}
+ZINTU_HISTORY_PARTICIPANT(PlantedBreakpoints, breakpoints, planted_now, put_back);
 
-uint16_t toggle_breakpoint(uint16_t line) {
+uint16_t toggle(uint16_t line) {
     if (!slots_are_live()) {
         free_all_slots();
         listing.no_breakpoints_yet = 0;
@@ -69,6 +81,14 @@ uint16_t toggle_breakpoint(uint16_t line) {
     if (slot == nullptr) return 1;
     plant(*slot, line, at);
     return 0;
+}
+
+} // namespace
+
+uint16_t toggle_breakpoint(uint16_t line) {
+    uint16_t result = toggle(line);
+    history().program_state_changed();
+    return result;
 }
 
 uint16_t breakpoint_line_at(FarPtr code_address) {

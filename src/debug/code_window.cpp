@@ -6,6 +6,7 @@
 #include "chip/register_file.h"
 #include "chip/register_window.h"
 #include "debug/breakpoints.h"
+#include "debug/going_back.h"
 #include "debug/bus_phase.h"
 #include "debug/listing_search.h"
 #include "debug/run_control.h"
@@ -41,7 +42,7 @@ constexpr uint8_t none = 0x00, esc = 0x01, slow_run = 0x11, run = 0x13, sigp_run
                   load_dsp = 0x20, slow_run_next = 0x21, go_regs = 0x22, keyed_run = 0x25, loop_run = 0x26,
                   chip_reset = 0x2E, breakpoint = 0x30, memory = 0x32, find = 0x35, home = 0x47, up = 0x48,
                   pgup = 0x49, end = 0x4F, down = 0x50, pgdn = 0x51,
-                  run_to_cursor = 0x23, step_over = 0x18;
+                  run_to_cursor = 0x23, step_over = 0x18, step_back = 0x16, back_to_start = 0x0E;
 } // namespace command
 
 // One opening of the window: what does not survive Esc.
@@ -176,6 +177,7 @@ void loop_run(const Session& s) {
                     error_attr());
         return;
     }
+    note_start_key();
     cw.loop_counter = 1;
     WindowHandle w = wn_open(page_no_border, 2, 40, 30, 1, ordinary_attr(), ordinary_attr());
     if (w != nullptr) print_iteration(w);
@@ -209,16 +211,39 @@ void confirm_chip_reset(Session& s) {
 bool perform(Session& s, uint8_t c) {
     switch (c) {
     case command::esc: return false;
-    case command::slow_run: slow_run_step(s, true); break;
+    case command::slow_run:
+        note_start_key();
+        slow_run_step(s, true);
+        break;
     case command::slow_run_next: slow_run_step(s, false); break;
-    case command::run: start_chip(RunMode::full_run); stop_analysis(); break;
-    case command::sigp_run: sigp_run(); break;
-    case command::step: start_chip(RunMode::single_step); stop_analysis(); break;
-    case command::run_to_cursor: cw.top_line = run_to_line(cw.cursor_line, cw.top_line); break;
-    case command::step_over: cw.top_line = step_over(cw.top_line); break;
+    case command::run:
+        note_start_key();
+        start_chip(RunMode::full_run);
+        stop_analysis();
+        break;
+    case command::sigp_run:
+        note_start_key();
+        sigp_run();
+        break;
+    case command::step:
+        note_start_key();
+        start_chip(RunMode::single_step);
+        stop_analysis();
+        break;
+    case command::run_to_cursor:
+        note_start_key();
+        cw.top_line = run_to_line(cw.cursor_line, cw.top_line);
+        break;
+    case command::step_over:
+        note_start_key();
+        cw.top_line = step_over(cw.top_line);
+        break;
     case command::load_dsp: load_dsp_at_cursor(s); break;
     case command::go_regs: register_window(); break;
-    case command::keyed_run: keyed_run(); break;
+    case command::keyed_run:
+        note_start_key();
+        keyed_run();
+        break;
     case command::loop_run: loop_run(s); break;
     case command::chip_reset: confirm_chip_reset(s); break;
     case command::breakpoint:
@@ -228,6 +253,8 @@ bool perform(Session& s, uint8_t c) {
         if (cursor_line_has_code()) open_memory_window(line_code_address(cw.cursor_line), "CODE MEM");
         break;
     case command::find: find_in_listing(); break;
+    case command::step_back: cw.top_line = step_back_one_instruction(cw.top_line); break;
+    case command::back_to_start: cw.top_line = back_to_last_start(cw.top_line); break;
     case command::home: move_home(); break;
     case command::up: move_up(); break;
     case command::pgup: page_up(); break;

@@ -23,6 +23,14 @@ public:
     virtual bool flush() = 0;
 };
 
+// Hears of every block a target is about to write to its storage (the history's undo
+// log), before the write.
+class BlockWriteObserver {
+public:
+    virtual ~BlockWriteObserver() = default;
+    virtual void before_block_write(DiskStorage& storage, uint64_t lba) = 0;
+};
+
 // Blocks in memory, all zero until written; only written blocks take room.
 class MemoryDisk final : public DiskStorage {
 public:

@@ -192,6 +192,10 @@ void Machine::advance(uint32_t units) {
         uint64_t start = now_;
         now_ = next;
         siop_->advance(uint32_t(next - start));
+        if (siop_->engine().at_fetch_limit()) {  // re-run to an earlier point: time stops there
+            now_ -= siop_->engine().unspent_units();
+            return;
+        }
         scsi_bus_.advance_to(now_);
     }
     if (waveform_ != nullptr) {

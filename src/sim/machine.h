@@ -101,6 +101,7 @@ public:
     Waveform* waveform() { return waveform_.get(); }
 
 private:
+    friend struct StateAccess;  // a machine snapshot copies the time and reaches the trace
     uint32_t register_block_start() const;  // physical address of the card's 64 registers
     class ChipMemory;
 

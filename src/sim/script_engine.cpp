@@ -43,8 +43,9 @@ void ScriptEngine::run(uint32_t units) {
     if (state_.step == Step::fetch) state_.waited = 0;  // a wait for the bus, if any, is over
     while (state_.credit > 0 && chip_.running_) {
         if (bus_stops_chip()) break;
-        if (state_.step == Step::fetch) run_instructions();
-        else resume();
+        if (state_.step != Step::fetch) resume();
+        else if (state_.instructions < fetch_limit_) run_instructions();
+        else break;
     }
     if (!chip_.running_) state_.credit = 0;
 }
@@ -73,7 +74,9 @@ void ScriptEngine::run_instructions() {
     uint32_t dsp = get_le32(regs_ + DSP);
     const int64_t credit_before = state_.credit;
     // A single step runs one instruction; otherwise the loop ends with the slice.
-    const int64_t credit_left = chip_.single_step_mode() ? credit_before - 1 : 0;
+    int64_t credit_left = chip_.single_step_mode() ? credit_before - 1 : 0;
+    if (fetch_limit_ != no_fetch_limit)
+        credit_left = std::max(credit_left, credit_before - int64_t(fetch_limit_ - state_.instructions));
     int64_t credit = credit_before;
     const DecodedInstruction* d;
     for (;;) {

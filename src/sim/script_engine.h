@@ -94,6 +94,8 @@ class ScriptTrace;
 // I/O, transfers of control, register moves and memory moves in their own
 // script_engine_*.cpp (with the bodies the fetch loop runs at once in their headers).
 class ScriptEngine {
+    friend struct StateAccess;  // a machine snapshot copies State whole
+
 public:
     static constexpr uint32_t units_per_instruction = 1;
     static constexpr uint32_t units_per_scsi_byte = 1;
@@ -120,6 +122,12 @@ public:
     void note(const char* text) { trace_.note(text); }
     // Instructions fetched since construction, each counted once, however it ended.
     uint64_t instructions() const { return state_.instructions; }
+    // Re-running to an earlier point: no instruction past `count` is fetched (the engine
+    // stays between instructions and leaves the rest of its slice) until it is lifted.
+    void set_fetch_limit(uint64_t count) { fetch_limit_ = count; }
+    void lift_fetch_limit() { fetch_limit_ = no_fetch_limit; }
+    bool at_fetch_limit() const { return state_.step == Step::fetch && state_.instructions >= fetch_limit_; }
+    uint32_t unspent_units() const { return state_.credit > 0 ? uint32_t(state_.credit) : 0; }
 
 private:
     enum class Step : uint8_t {
@@ -236,6 +244,8 @@ private:
     ScsiBus& scsi_;
     uint8_t* const regs_;  // the chip's register block, as the engine works on it
     State state_;
+    static constexpr uint64_t no_fetch_limit = ~uint64_t(0);
+    uint64_t fetch_limit_ = no_fetch_limit;
     uint64_t slice_start_time_ = 0;  // the bus's time as the slice began
     int64_t slice_credit_ = 0;       // the credit it began with
     DecodedScript decoded_;

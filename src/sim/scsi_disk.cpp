@@ -626,7 +626,10 @@ void ScsiDisk::end_data_out_block() {
 }
 
 // The one place the disk's blocks change.
-bool ScsiDisk::write_medium(uint64_t lba, const uint8_t* block) { return storage_->write_block(lba, block); }
+bool ScsiDisk::write_medium(uint64_t lba, const uint8_t* block) {
+    if (write_observer_ != nullptr) write_observer_->before_block_write(*storage_, lba);
+    return storage_->write_block(lba, block);
+}
 
 bool ScsiDisk::may_disconnect(DisconnectWhen when) const {
     if (!s_.disconnect_privilege) return false;

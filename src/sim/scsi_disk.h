@@ -162,6 +162,9 @@ public:
         uint32_t selections = 0;
         std::vector<uint32_t> fault_uses;        // per fault of the setup
     };
+    // Hears of each block before it is written (null: nobody).
+    void set_block_write_observer(BlockWriteObserver* observer) { write_observer_ = observer; }
+
     const State& state() const { return s_; }
     void restore(const State& state) { s_ = state; }
 
@@ -204,6 +207,7 @@ private:
     uint64_t now() const;
 
     std::unique_ptr<DiskStorage> storage_;
+    BlockWriteObserver* write_observer_ = nullptr;
     TargetSetup setup_;
     ScsiBus* bus_ = nullptr;
     uint8_t id_ = 0;

@@ -141,6 +141,7 @@ public:
 
 private:
     friend class ScriptEngine;  // the chip's own side works on these registers directly
+    friend struct StateAccess;  // a machine snapshot copies every member below: add new ones there
 
     void power_up();
     uint8_t dstat_value() const;

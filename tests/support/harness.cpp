@@ -7,13 +7,17 @@
 #include "app/program.h"
 #include "platform/bus.h"
 #include "platform/console.h"
+#include "platform/history.h"
 #include "screen/video.h"
 #include "screen/window.h"
 
 namespace zintu::test {
 
-Harness::Harness(sim::MachineSettings settings) : machine_(std::make_unique<sim::Machine>(std::move(settings))) {
-    install_bus(machine_.get());
+Harness::Harness(sim::MachineSettings settings)
+    : machine_(std::make_unique<sim::Machine>(std::move(settings))),
+      history_(std::make_unique<sim::MachineHistory>(*machine_)) {
+    install_bus(history_.get());
+    install_history(history_.get());
     install_console(&console_);
     console_.clock = [this] { return machine_->now(); };
     reset_program_state();
@@ -23,6 +27,7 @@ Harness::~Harness() {
     report_unreached_steps();
     reset_program_state();
     install_console(nullptr);
+    install_history(nullptr);
     install_bus(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the whole program on a fresh simulated PC with keys from a script, and reads
-// back the 80x25 cells it left in video memory.
+// back the 80x25 cells it left in video memory. The program reaches the PC through its
+// history, as it does in the debugger and the batch runner.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "platform/keys.h"
 #include "platform/scripted_console.h"
 #include "sim/machine.h"
+#include "sim/machine_history.h"
 
 namespace zintu::test {
 
@@ -63,6 +65,7 @@ public:
     bool on_screen(const std::string& text) const;
 
     sim::Machine& machine() { return *machine_; }
+    sim::MachineHistory& history() { return *history_; }
     ScriptedConsole& console() { return console_; }
 
 private:
@@ -71,6 +74,7 @@ private:
     void report_unreached_steps();
 
     std::unique_ptr<sim::Machine> machine_;
+    std::unique_ptr<sim::MachineHistory> history_;
     ScriptedConsole console_;
 };
 

@@ -1,0 +1,45 @@
+#include "debug/going_back.h"
+
+#include "chip/chip_access.h"
+#include "chip/register_table.h"
+#include "chip/register_window.h"
+#include "debug/code_window.h"
+#include "listing/loaded_listing.h"
+#include "platform/history.h"
+#include "ui/colors.h"
+#include "ui/message_box.h"
+
+namespace zintu {
+
+namespace {
+
+constexpr uint16_t rows_shown = 11;
+
+// As after a stop, but with nothing to report: the registers, then `>>` and the cursor
+// on DSP's line (a DSP on no line leaves the cursor and shows no `>>`).
+uint16_t show_where_it_stands(uint16_t top) {
+    read_all_registers();
+    code_window.exec_line = line_of_address(read_register(reg::DSP));
+    if (code_window.exec_line != 0) code_window.cursor_line = code_window.exec_line;
+    note_chip_stopped();
+    uint16_t line = code_window.cursor_line;
+    return line < top || uint32_t(line) >= uint32_t(top) + rows_shown ? line : top;
+}
+
+uint16_t after_going_back(BackResult result, uint16_t top) {
+    if (result == BackResult::no_earlier_state) {
+        message_box("No earlier state kept", make_attr(0, 4, 0, 8));
+        return top;
+    }
+    return show_where_it_stands(top);
+}
+
+} // namespace
+
+uint16_t step_back_one_instruction(uint16_t top) { return after_going_back(history().step_back(), top); }
+
+uint16_t back_to_last_start(uint16_t top) { return after_going_back(history().back_to_last_start(), top); }
+
+void note_start_key() { history().mark_start(); }
+
+} // namespace zintu

@@ -1,0 +1,75 @@
+#pragma once
+// Going back in time on the hardware. Hardware that keeps a history of itself (the
+// simulated PC does) can be taken back one instruction, to where the last start began,
+// or a number of instructions; hardware that keeps none answers every such request with
+// "no earlier state". Installed beside the bus; the debugger reaches it only here.
+//
+// What the program keeps of its own and must go back with the machine (the breakpoint
+// slots, whose planted instructions lie in the machine's memory) takes part through
+// ZINTU_HISTORY_PARTICIPANT: the history saves it with every state it keeps and when
+// the program says it changed, and puts it back with the machine.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zintu {
+
+enum class BackResult : uint8_t {
+    done,              // the machine (and every participant) now stands at the earlier point
+    no_earlier_state,  // nothing kept reaches that far back: nothing changed
+};
+
+class History {
+public:
+    virtual ~History() = default;
+
+    // A chip reset, a listing load or a register-file load: what was kept is dropped and
+    // the history starts again at the machine as it is now.
+    virtual void start_new() {}
+    // A start key is about to start the chip: the point `back_to_last_start` returns to.
+    virtual void mark_start() {}
+    // A participant's state changed (between two accesses to the hardware).
+    virtual void program_state_changed() {}
+
+    // Back to just before the chip fetched its latest instruction.
+    virtual BackResult step_back() { return BackResult::no_earlier_state; }
+    // Back to where the latest start (mark_start) before now began.
+    virtual BackResult back_to_last_start() { return BackResult::no_earlier_state; }
+    // Back to just before the instruction `count` instructions before the latest was
+    // fetched; 0 changes nothing.
+    virtual BackResult back_instructions(uint64_t count) {
+        return count == 0 ? BackResult::done : BackResult::no_earlier_state;
+    }
+
+    // Instructions the chip has fetched since the history started, as the machine now
+    // stands (after a step back, one fewer).
+    virtual uint64_t instructions() const { return 0; }
+};
+
+// The installed history; one that keeps nothing when none is installed.
+History& history();
+void install_history(History* history);
+
+// Program state that goes back with the machine: `save` gives a copy of it, `restore`
+// puts such a copy back.
+struct HistoryParticipant {
+    std::string name;
+    std::function<std::shared_ptr<const void>()> save;
+    std::function<void(const void*)> restore;
+};
+
+// Called by ZINTU_HISTORY_PARTICIPANT while the program's globals are made; returns true.
+bool register_history_participant(HistoryParticipant participant);
+const std::vector<HistoryParticipant>& history_participants();
+
+} // namespace zintu
+
+// A copy-assignable state `Type` made by `make` (a callable giving a Type from the
+// program's owners) and put back by `apply` (a callable taking const Type&).
+#define ZINTU_HISTORY_PARTICIPANT(Type, tag, make, apply)                                          \
+    [[maybe_unused]] static const bool tag##_goes_back_with_the_machine =                         \
+        ::zintu::register_history_participant(::zintu::HistoryParticipant{                        \
+            #tag, [] { return std::shared_ptr<const void>(std::make_shared<const Type>(make())); }, \
+            [](const void* saved) { apply(*static_cast<const Type*>(saved)); }})
