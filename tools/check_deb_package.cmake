@@ -1,6 +1,6 @@
 # Builds the Debian package from BUILD_DIR into OUT_DIR with CPack and lists it: the
 # programs, the shared files and the manual pages must be in it, and its dependencies
-# must name the terminal library.
+# must name the terminal library; unpacked anywhere, its zintu-run runs the example.
 file(REMOVE_RECURSE ${OUT_DIR})
 execute_process(COMMAND cpack -G DEB -B ${OUT_DIR} --config ${BUILD_DIR}/CPackConfig.cmake
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -27,5 +27,12 @@ execute_process(COMMAND dpkg-deb -f ${debs} Package Version Depends OUTPUT_VARIA
 message(STATUS "${fields}")
 if(NOT fields MATCHES "Version: ${VERSION}" OR NOT fields MATCHES "Depends:[^\n]*libncurses")
   message(FATAL_ERROR "the package's control fields are not right:\n${fields}")
+endif()
+# Unpacked anywhere, the package's runner finds its reset file beside itself.
+execute_process(COMMAND dpkg-deb -x ${debs} ${OUT_DIR}/root RESULT_VARIABLE status)
+execute_process(COMMAND ${OUT_DIR}/root/usr/bin/zintu-run ${OUT_DIR}/root/usr/share/zintu/DEMO.LIS --expect-int 1
+  WORKING_DIRECTORY ${OUT_DIR} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR err)
+  message(FATAL_ERROR "the unpacked zintu-run did not run the example: status ${status}\n${err}")
 endif()
 file(REMOVE_RECURSE ${OUT_DIR})

@@ -95,19 +95,19 @@ bool convert(const TypedOptions& typed, RunCommand& command, std::string& proble
     return true;
 }
 
-// A name option given with an empty text names nothing.
-bool names_given(const CLI::App& app, const RunCommand& command, std::string& problem) {
-    struct NameOption {
+// An option given with an empty text names nothing.
+bool values_given(const CLI::App& app, const RunCommand& command, const TypedOptions& typed, std::string& problem) {
+    struct Given {
         const char* option;
         const std::string& value;
     };
-    for (const NameOption& o : {NameOption{"--start", command.run.start_label},
-                                NameOption{"--registers", command.run.registers_file},
-                                NameOption{"--bus", command.run.bus_file},
-                                NameOption{"--junit", command.junit_file},
-                                NameOption{"--vcd", command.vcd_file}})
+    for (const Given& o : {Given{"--start", command.run.start_label}, Given{"--registers", command.run.registers_file},
+                           Given{"--bus", command.run.bus_file}, Given{"--junit", command.junit_file},
+                           Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
+                           Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
+                           Given{"--report", typed.report}})
         if (app.count(o.option) > 0 && o.value.empty()) {
-            problem = std::string(o.option) + ": an empty name";
+            problem = std::string(o.option) + ": an empty value";
             return false;
         }
     return true;
@@ -118,7 +118,6 @@ bool names_given(const CLI::App& app, const RunCommand& command, std::string& pr
 bool parse_run_command(int argc, const char* const* argv, RunCommand& command, std::string& problem) {
     CLI::App app;
     app.set_help_flag();
-    app.allow_windows_style_options(false);
     TypedOptions typed;
     declare_options(app, command, typed);
     try {
@@ -128,7 +127,7 @@ bool parse_run_command(int argc, const char* const* argv, RunCommand& command, s
         return false;
     }
     if (command.help || command.version) return true;
-    if (!convert(typed, command, problem) || !names_given(app, command, problem)) return false;
+    if (!values_given(app, command, typed, problem) || !convert(typed, command, problem)) return false;
     if (command.inputs.empty()) {
         problem = "no listing to run";
         return false;
@@ -144,8 +143,9 @@ bool parse_run_command(int argc, const char* const* argv, RunCommand& command, s
 void print_run_usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N] [--bus FILE] [--dump ADDR,LEN] [--expect-bytes ADDR=HEX]\n"
-                 "                 [--report text|json] [--junit FILE] [-j N] [--vcd FILE]\n"
+                 "                 [--max-instructions N] [--bus FILE] [--on-int V=ACTION] [--dump ADDR,LEN]\n"
+                 "                 [--expect-bytes ADDR=HEX] [--report text|json] [--junit FILE] [-j N]\n"
+                 "                 [--vcd FILE]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
                  "stands for the listings (*.LIS) in it; several listings run in parallel, each reported in one\n"

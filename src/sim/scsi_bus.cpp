@@ -318,6 +318,31 @@ void ScsiBus::notice_bus_free() {
     }
 }
 
+// ---- snapshots ----
+
+ScsiBus::State ScsiBus::state() const {
+    return State{connected_id_, atn_, ack_, target_acknowledged_, selecting_, selection_ids_, initiator_data_,
+                 time_, reselecting_id_, reselection_ids_, reselection_started_, reset_by_target_};
+}
+
+void ScsiBus::restore(const State& s) {
+    connected_id_ = s.connected_id;
+    atn_ = s.atn;
+    ack_ = s.ack;
+    target_acknowledged_ = s.target_acknowledged;
+    selecting_ = s.selecting;
+    selection_ids_ = s.selection_ids;
+    initiator_data_ = s.initiator_data;
+    time_ = s.time;
+    reselecting_id_ = s.reselecting_id;
+    reselection_ids_ = s.reselection_ids;
+    reselection_started_ = s.reselection_started;
+    reset_by_target_ = s.reset_by_target;
+    phase_bytes_.clear();
+    message_bytes_.clear();
+    if (monitored_) set_monitor(monitor_);
+}
+
 // ---- monitoring ----
 
 void ScsiBus::set_monitor(BusMonitor* monitor) {

@@ -92,6 +92,22 @@ public:
     void set_monitor(BusMonitor* monitor);
     BusMonitor& monitor() const { return *monitor_; }
 
+    // The lines' whole state as a value (the targets keep their own, ScsiDisk::State):
+    // put back with `restore`, the bus goes on from there. The monitor is not part of
+    // it; it is told the lines as restored.
+    struct State {
+        int connected_id = -1;
+        bool atn = false, ack = false, target_acknowledged = false, selecting = false;
+        uint8_t selection_ids = 0, initiator_data = 0;
+        uint64_t time = 0;
+        int reselecting_id = -1;
+        uint8_t reselection_ids = 0;
+        uint64_t reselection_started = 0;
+        bool reset_by_target = false;
+    };
+    State state() const;
+    void restore(const State& state);
+
 private:
     friend struct StateAccess;  // a machine snapshot copies the bus whole but its monitor
     ScsiTarget* connected_target() const;

@@ -30,7 +30,8 @@ TEST_F(ZintuRunCi, BadArgumentsAreNamedByTheProgram) {
                           Case{"DEMO.LIS --dump 4000:0000", "zintu-run: --dump: '4000:0000' is not ADDR,LEN\n"},
                           Case{"DEMO.LIS --expect-bytes 0x40000=5", "zintu-run: --expect-bytes: '0x40000=5' has no whole bytes"},
                           Case{"DEMO.LIS --frobnicate", "zintu-run: The following argument was not expected: --frobnicate\n"},
-                          Case{"DEMO.LIS --start ''", "zintu-run: --start: an empty name\n"},
+                          Case{"DEMO.LIS --start ''", "zintu-run: --start: an empty value\n"},
+                          Case{"DEMO.LIS --expect-int ''", "zintu-run: --expect-int: an empty value\n"},
                           Case{"", "zintu-run: no listing to run\n"}}) {
         ToolRun r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.args;

@@ -499,9 +499,28 @@ TEST_F(World, TheStateCopiedBackGoesOnFromThere) {
     fill(disk, 0, 1);
     initiator.run(0, {identify_may_disconnect}, read10(0, 1));
     ScsiDisk::State saved = disk.state();
+    ScsiBus::State bus_saved = bus.state();
     EXPECT_EQ(reselected_by(0).data_in, pattern(0, 1));
     disk.restore(saved);
+    bus.restore(bus_saved);
     EXPECT_EQ(reselected_by(0).data_in, pattern(0, 1));
+
+    // Halfway into the data phase, back to the reselection on the bus.
+    disk.restore(saved);
+    bus.restore(bus_saved);
+    bus.advance_to(bus.next_event_time());
+    ASSERT_TRUE(bus.reselecting());
+    bus_saved = bus.state();
+    saved = disk.state();
+    ASSERT_TRUE(bus.answer_reselection());
+    initiator.receive(P::message_in, 1);
+    initiator.receive(P::data_in, 100);
+    disk.restore(saved);
+    bus.restore(bus_saved);
+    EXPECT_TRUE(bus.reselecting());
+    EXPECT_EQ(bus.control_lines(), scsi_line::sel | scsi_line::io);
+    ASSERT_TRUE(bus.answer_reselection());
+    EXPECT_EQ(initiator.follow().data_in, pattern(0, 1));
 }
 
 } // namespace
