@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "sim/machine.h"
@@ -82,6 +83,7 @@ void MachineHistory::port_write(uint16_t port, uint8_t value) {
 }
 
 uint8_t MachineHistory::mem_read(uint32_t physical) {
+    if (in_handed_out_page(physical)) log_pointer_writes();  // the byte read must be in the log
     before_input();
     uint8_t value = machine_.mem_read(physical);
     log(Entry{Input::mem_read, value, physical, 0, count(), count(), nullptr});
@@ -89,6 +91,7 @@ uint8_t MachineHistory::mem_read(uint32_t physical) {
 }
 
 void MachineHistory::mem_write(uint32_t physical, uint8_t value) {
+    if (in_handed_out_page(physical)) log_pointer_writes();
     before_input();
     uint64_t before = count();
     machine_.mem_write(physical, value);
@@ -96,7 +99,9 @@ void MachineHistory::mem_write(uint32_t physical, uint8_t value) {
 }
 
 void MachineHistory::advance(uint32_t units) {
-    log_pointer_writes();  // what the chip may read from now on
+    // Only a running chip reads memory in its time; a halted one (the program loading,
+    // drawing, waiting for keys) leaves the pages to be compared when it next runs.
+    if (machine_.siop().running()) log_pointer_writes();
     before_input();
     uint64_t before = count();
     machine_.advance(units);
@@ -182,6 +187,11 @@ void MachineHistory::log_pointer_writes() {
     }
 }
 
+bool MachineHistory::in_handed_out_page(uint32_t physical) const {
+    uint32_t page = physical / page_size;
+    return page < pages && handed_out_[page];
+}
+
 void MachineHistory::resync_shadows() {
     for (uint32_t page : handed_out_list_)
         std::memcpy(&shadow_[std::size_t(page) * page_size], machine_.memory_block(page * page_size, page_size), page_size);
@@ -200,7 +210,9 @@ void MachineHistory::restore_participants(const std::vector<std::shared_ptr<cons
     for (std::size_t k = 0; k < saved.size() && k < participants.size(); ++k) participants[k].restore(saved[k].get());
 }
 
-void MachineHistory::keep_state(bool start_mark) {
+// `pages_from`: a state of an ended history whose unchanged pages the first state of a
+// new one may share (sharing saves copying them; the new state still counts them).
+void MachineHistory::keep_state(bool start_mark, const MachineState* pages_from) {
     log_pointer_writes();
     if (!kept_.empty() && kept_.back().entry == end_entry()) {  // nothing happened since
         kept_.back().start_mark |= start_mark;
@@ -209,7 +221,7 @@ void MachineHistory::keep_state(bool start_mark) {
     const MachineState* previous = kept_.empty() ? nullptr : &kept_.back().machine;
     Kept kept;
     kept.entry = end_entry();
-    kept.machine = MachineState::capture(machine_, previous);
+    kept.machine = MachineState::capture(machine_, previous != nullptr ? previous : pages_from);
     kept.program = save_participants();
     kept.undo_mark = undo_.end();
     kept.start_mark = start_mark;
@@ -256,6 +268,8 @@ uint64_t MachineHistory::earliest_instruction() const {
 
 void MachineHistory::start_new() {
     resync_shadows();  // the first kept state holds what was written so far
+    std::optional<MachineState> ended;
+    if (!kept_.empty()) ended = kept_.back().machine;
     first_entry_ = end_entry();
     log_.clear();
     log_bytes_ = 0;
@@ -263,7 +277,7 @@ void MachineHistory::start_new() {
     kept_bytes_ = 0;
     undo_.clear();
     went_back_ = false;
-    keep_state(false);
+    keep_state(false, ended ? &*ended : nullptr);
 }
 
 void MachineHistory::mark_start() {

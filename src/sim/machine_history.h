@@ -20,7 +20,8 @@
 //
 // Pointer writes: the program reaches its own memory only through `memory_block`. A
 // page handed out is copied aside and compared from then on, before every slice of
-// time (the chip reads memory only then) and every kept state; what changed is logged.
+// time a running chip gets (the chip reads memory only then), every access through the
+// primitives to such a page and every kept state; what changed is logged.
 //
 // What stays as it is on going back: the screen the program shows (the first page of
 // video memory is put back as it was, so every window stays whole; the machine re-runs
@@ -134,8 +135,9 @@ private:
     void log(Entry entry);
     void watch(uint32_t physical, uint32_t size);
     void log_pointer_writes();
+    bool in_handed_out_page(uint32_t physical) const;
     void resync_shadows();
-    void keep_state(bool start_mark);
+    void keep_state(bool start_mark, const MachineState* pages_from = nullptr);
     void trim();
     void drop_oldest();
     std::vector<std::shared_ptr<const void>> save_participants() const;
