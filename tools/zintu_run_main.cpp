@@ -24,8 +24,10 @@
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/history.h"
 #include "sim/bus_description.h"
 #include "sim/machine.h"
+#include "sim/machine_history.h"
 
 namespace {
 
@@ -68,8 +70,10 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     BatchOptions with_trace = options;
     with_trace.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
     InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
-    InstructionBudgetBus bus(machine, instructions);
+    sim::MachineHistory history(machine);  // --back takes the machine back through it
+    InstructionBudgetBus bus(history, instructions);
     install_bus(&bus);
+    install_history(&history);
     HeadlessConsole console;
     install_console(&console);
     reset_program_state();
@@ -85,6 +89,7 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     outcome.errors = errors.text();
     outcome.json = batch_result_json(options, result);
     install_console(nullptr);
+    install_history(nullptr);
     install_bus(nullptr);
     if (err_echo != nullptr) std::fputs(outcome.errors.c_str(), err_echo);
     return outcome;

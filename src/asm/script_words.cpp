@@ -196,7 +196,8 @@ std::string nearest_words(std::string_view word, WordKind kind) {
         if (d < best) nearest.clear(), best = d;
         nearest.push_back(c);
     }
-    if (nearest.empty() || nearest.size() > 3) return {};
+    // Four at most: the bytes of one register (SRTCHA9 is any of SRTCHA0 to SRTCHA3).
+    if (nearest.empty() || nearest.size() > 4) return {};
     std::sort(nearest.begin(), nearest.end());
     std::string text;
     for (size_t k = 0; k < nearest.size(); ++k) {

@@ -12,6 +12,7 @@
 #include "chip/register_file.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
+#include "debug/bus_phase.h"
 #include "debug/run_core.h"
 #include "debug/stop_report.h"
 #include "listing/load_state.h"
@@ -20,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
+#include "platform/history.h"
 #include "platform/program_files.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -168,6 +170,21 @@ uint16_t instruction_line_before(uint32_t dsp) {
 // The run core's analysis, in the batch runner's terms. There are no breakpoints in a
 // batch run: only a stop on END OF SCRIPTS is the stop instruction's, and a script's
 // own INT 0xFFFFFFFF is an interrupt instruction like any other, DSP left past it.
+// The machine `back` instructions before the end, as the history takes it back there;
+// the registers read as the debugger reads them then.
+BatchResult::Earlier earlier_machine(uint64_t back) {
+    BatchResult::Earlier e;
+    e.back = back;
+    if (history().back_instructions(back) != BackResult::done) return e;
+    e.kept = true;
+    read_all_registers();
+    e.registers = register_values;
+    e.dsp = register_values[reg::DSP];
+    e.dsp_line = line_of_address(e.dsp);
+    e.phase = bus_phase_text(uint8_t(register_values[reg::SBCL]));
+    return e;
+}
+
 void analyse_stop(RunEnd end, BatchResult& r) {
     StopReport stop = read_stop(end == RunEnd::stopped          ? WaitEnd::stopped
                                 : end == RunEnd::time_limit     ? WaitEnd::time_limit
@@ -382,8 +399,29 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     bool addresses_found = check_memory(expected, own.bytes, r);
     r.status = addresses_found ? status_of(r) : batch_status::usage;
     r.summary = stop_words(r);
+    if (options.back != 0 && r.end != RunEnd::not_run) r.earlier = earlier_machine(options.back);
     return r;
 }
+
+namespace {
+
+void print_earlier(const BatchResult::Earlier& e, std::FILE* out) {
+    std::fprintf(out, "\n%llu instructions before the end:\n", static_cast<unsigned long long>(e.back));
+    if (!e.kept) {
+        std::fprintf(out, "No earlier state kept\n");
+        return;
+    }
+    if (e.dsp_line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", e.dsp, e.dsp_line, line_text(e.dsp_line));
+    else std::fprintf(out, "DSP=0x%08x\n%s\n", e.dsp, stop_text::dsp_unknown);
+    std::fprintf(out, "bus: %s\n", e.phase.c_str());
+    for (int k = 0; k < register_count; ++k) {
+        std::string name = trimmed(register_mnemonics[k]);
+        int digits = 2 * register_table[size_t(k)].width;
+        std::fprintf(out, "%-6s = 0x%0*x;\n", name.c_str(), digits, e.registers[size_t(k)]);
+    }
+}
+
+} // namespace
 
 bool print_text_report(const BatchResult& r, std::FILE* out) {
     for (const std::string& line : r.host_stops) std::fprintf(out, "%s\n", line.c_str());
@@ -411,6 +449,7 @@ bool print_text_report(const BatchResult& r, std::FILE* out) {
         std::fprintf(out, "\nmemory at %s (0x%08x), %zu bytes:\n", d.address.c_str(), d.physical, d.bytes.size());
         std::fputs(hex_dump(d.physical, d.bytes).c_str(), out);
     }
+    if (r.earlier) print_earlier(*r.earlier, out);
     return !std::ferror(out);
 }
 

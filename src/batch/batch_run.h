@@ -38,6 +38,7 @@ struct BatchOptions {
     std::vector<MemoryDump> dumps;             // shown after the stop
     std::vector<ExpectedBytes> expect_bytes;  // checked after the stop
     std::vector<HostRule> host_rules;  // what the host does at the stops; none: the first stop ends the run
+    uint64_t back = 0;           // also report the machine this many instructions before the end
     // Told of each host rule applied, for the chip's trace (none: nobody listens).
     std::function<void(const std::string&)> trace_note;
 };
@@ -66,6 +67,17 @@ struct BatchResult {
     };
     std::vector<Dump> dumps;
     std::vector<std::string> host_stops;  // each stop a host rule took, with the rule, in order
+    // The machine `back` instructions before the end (--back): the registers, DSP's line
+    // and the bus phase as they were; `kept` false when the history reaches less far.
+    struct Earlier {
+        uint64_t back = 0;
+        bool kept = false;
+        std::array<uint32_t, register_count> registers{};
+        uint32_t dsp = 0;
+        uint16_t dsp_line = 0;
+        std::string phase;
+    };
+    std::optional<Earlier> earlier;
     std::vector<std::string> failures;  // why the stop is not the one expected, one line each
     std::string summary;                // the run in one line
 };

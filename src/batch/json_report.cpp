@@ -64,6 +64,23 @@ ordered_json stop_json(const BatchResult& r) {
 
 } // namespace
 
+namespace {
+
+ordered_json earlier_json(const BatchResult::Earlier& e) {
+    ordered_json back{{"instructions", e.back}, {"kept", e.kept}};
+    if (!e.kept) return back;
+    back["dsp"] = e.dsp;
+    back["dsp_line"] = line_or_null(e.dsp_line);
+    back["dsp_text"] = text_or_null(e.dsp_line);
+    back["phase"] = e.phase;
+    ordered_json registers = ordered_json::object();
+    for (int k = 0; k < register_count; ++k) registers[trimmed(register_mnemonics[k])] = e.registers[size_t(k)];
+    back["registers"] = registers;
+    return back;
+}
+
+} // namespace
+
 ordered_json batch_result_json(const BatchOptions& options, const BatchResult& r) {
     ordered_json run{{"listing", options.listing},
                      {"status", r.status},
@@ -83,6 +100,7 @@ ordered_json batch_result_json(const BatchOptions& options, const BatchResult& r
     for (const BatchResult::Dump& d : r.dumps)
         dumps.push_back({{"address", d.address}, {"physical", d.physical}, {"length", d.bytes.size()}, {"hex", hex_bytes(d.bytes)}});
     run["dumps"] = dumps;
+    if (r.earlier) run["back"] = earlier_json(*r.earlier);
     return run;
 }
 

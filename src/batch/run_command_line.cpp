@@ -23,7 +23,7 @@ std::optional<uint64_t> whole_number(const std::string& text, uint64_t largest) 
 // The options' texts as typed; each is checked and converted after the parse, so that
 // a bad one is named in the tool's own words.
 struct TypedOptions {
-    std::string expect_int, max_instructions, jobs, report;
+    std::string expect_int, max_instructions, jobs, report, back;
     std::vector<std::string> dumps, expect_bytes, on_int;
 };
 
@@ -37,6 +37,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     last_wins(app.add_option("--bus", run.bus_file));
     last_wins(app.add_option("--expect-int", typed.expect_int));
     last_wins(app.add_option("--max-instructions", typed.max_instructions));
+    last_wins(app.add_option("--back", typed.back));
     app.add_option("--dump", typed.dumps)->allow_extra_args(false);
     app.add_option("--expect-bytes", typed.expect_bytes)->allow_extra_args(false);
     app.add_option("--on-int", typed.on_int)->allow_extra_args(false);
@@ -64,6 +65,11 @@ bool convert(const TypedOptions& typed, RunCommand& command, std::string& proble
         if (!n || *n == 0)
             return named("--max-instructions", typed.max_instructions, "is not a count of at least 1", problem);
         run.max_instructions = *n;
+    }
+    if (!typed.back.empty()) {
+        std::optional<uint64_t> n = whole_number(typed.back, ~0ull);
+        if (!n || *n == 0) return named("--back", typed.back, "is not a count of at least 1", problem);
+        run.back = *n;
     }
     if (!typed.jobs.empty()) {
         std::optional<uint64_t> n = whole_number(typed.jobs, 4096);
@@ -145,7 +151,7 @@ void print_run_usage(std::FILE* to) {
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
                  "                 [--max-instructions N] [--bus FILE] [--on-int V=ACTION] [--dump ADDR,LEN]\n"
                  "                 [--expect-bytes ADDR=HEX] [--report text|json] [--junit FILE] [-j N]\n"
-                 "                 [--vcd FILE]\n"
+                 "                 [--vcd FILE] [--back N]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
                  "stands for the listings (*.LIS) in it; several listings run in parallel, each reported in one\n"
@@ -154,6 +160,8 @@ void print_run_usage(std::FILE* to) {
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
                  "  --max-instructions N  abort the chip after N instructions (default 10000000)\n"
+                 "  --back N              also report the machine N instructions before the end: the\n"
+                 "                        registers, DSP's line and the bus phase\n"
                  "  --bus FILE            the SCSI bus and its targets from a bus description (TOML),\n"
                  "                        and the host rules of its [[host]] tables\n"
                  "  --on-int V=ACTION     at an interrupt with vector V: resume:LABEL, resume:dsp,\n"

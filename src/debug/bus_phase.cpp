@@ -30,6 +30,12 @@ const char* phase_text(uint8_t bits) {
 
 } // namespace
 
+std::string bus_phase_text(uint8_t sbcl) {
+    std::string text = phase_text(sbcl & phase_bits);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return (sbcl & atn_bit) != 0 ? text + " w/ATN" : text;
+}
+
 void show_bus_phase(WindowHandle window) {
     if (window == nullptr) return;
     uint8_t sbcl = register_table[reg::SBCL].last_low_byte;

@@ -96,6 +96,7 @@ void MachineHistory::mem_write(uint32_t physical, uint8_t value) {
 }
 
 void MachineHistory::advance(uint32_t units) {
+    log_pointer_writes();  // what the chip may read from now on
     before_input();
     uint64_t before = count();
     machine_.advance(units);
@@ -126,13 +127,13 @@ std::optional<WatchHit> MachineHistory::write_watch_hit() const { return machine
 // After going back: the screen the program shows and the watches it set stay its own.
 void MachineHistory::keep_the_programs(const std::vector<uint8_t>& screen) {
     watch(screen_page * page_size, page_size);
+    resync_shadows();
     std::memcpy(machine_.memory_block(screen_page * page_size, page_size), screen.data(), page_size);
     std::vector<WatchRange> now = watches_;
     set_write_watches(now.data(), now.size());
 }
 
 void MachineHistory::before_input() {
-    if (!suspect_list_.empty()) log_pointer_writes();
     const Kept& last = kept_.back();
     if (count() - last.machine.instructions() >= limits_.instructions_between_states ||
         end_entry() - last.entry >= limits_.inputs_between_states)
@@ -148,25 +149,27 @@ void MachineHistory::log(Entry entry) {
 
 // ---- pointer writes ----
 
+// A page once handed out is compared from then on: the program may keep the pointer
+// (a load writes the image through one for as long as it reads).
 void MachineHistory::watch(uint32_t physical, uint32_t size) {
     uint32_t first = physical / page_size, last = (physical + size - 1) / page_size;
     for (uint32_t page = first; page <= last && page < pages; ++page) {
-        if (suspect_[page]) continue;
+        if (handed_out_[page]) continue;
         const uint8_t* now = machine_.memory_block(page * page_size, page_size);
         if (now == nullptr) continue;
         std::memcpy(&shadow_[std::size_t(page) * page_size], now, page_size);
-        suspect_[page] = true;
-        suspect_list_.push_back(page);
+        handed_out_[page] = true;
+        handed_out_list_.push_back(page);
     }
 }
 
-// Each page the program had a pointer into, as far as it changed: one write of the
-// bytes from the first changed to the last.
+// Each page handed out, as far as it changed since it was last compared: one write of
+// the bytes from the first changed to the last. (What the chip itself wrote there comes
+// along; written again on a re-run, it is the same.)
 void MachineHistory::log_pointer_writes() {
-    for (uint32_t page : suspect_list_) {
-        suspect_[page] = false;
+    for (uint32_t page : handed_out_list_) {
         uint8_t* now = machine_.memory_block(page * page_size, page_size);
-        const uint8_t* was = &shadow_[std::size_t(page) * page_size];
+        uint8_t* was = &shadow_[std::size_t(page) * page_size];
         if (std::memcmp(now, was, page_size) == 0) continue;
         uint32_t first = 0, last = page_size - 1;
         while (now[first] == was[first]) ++first;
@@ -175,8 +178,13 @@ void MachineHistory::log_pointer_writes() {
         payload->bytes.assign(now + first, now + last + 1);
         log(Entry{Input::pointer_write, 0, page * page_size + first, last - first + 1, count(), count(),
                   std::move(payload)});
+        std::memcpy(was + first, now + first, last - first + 1);
     }
-    suspect_list_.clear();
+}
+
+void MachineHistory::resync_shadows() {
+    for (uint32_t page : handed_out_list_)
+        std::memcpy(&shadow_[std::size_t(page) * page_size], machine_.memory_block(page * page_size, page_size), page_size);
 }
 
 // ---- kept states ----
@@ -193,6 +201,7 @@ void MachineHistory::restore_participants(const std::vector<std::shared_ptr<cons
 }
 
 void MachineHistory::keep_state(bool start_mark) {
+    log_pointer_writes();
     if (!kept_.empty() && kept_.back().entry == end_entry()) {  // nothing happened since
         kept_.back().start_mark |= start_mark;
         return;
@@ -246,8 +255,7 @@ uint64_t MachineHistory::earliest_instruction() const {
 }
 
 void MachineHistory::start_new() {
-    suspect_.reset();
-    suspect_list_.clear();
+    resync_shadows();  // the first kept state holds what was written so far
     first_entry_ = end_entry();
     log_.clear();
     log_bytes_ = 0;
@@ -259,7 +267,6 @@ void MachineHistory::start_new() {
 }
 
 void MachineHistory::mark_start() {
-    if (!suspect_list_.empty()) log_pointer_writes();
     keep_state(true);
     if (went_back_) {
         went_back_ = false;
@@ -269,7 +276,7 @@ void MachineHistory::mark_start() {
 }
 
 void MachineHistory::program_state_changed() {
-    if (!suspect_list_.empty()) log_pointer_writes();
+    log_pointer_writes();
     auto payload = std::make_shared<Payload>();
     payload->program = save_participants();
     log(Entry{Input::program_state, 0, 0, 0, count(), count(), std::move(payload)});
@@ -353,8 +360,6 @@ const MachineHistory::Kept* MachineHistory::latest_kept_at_or_before(uint64_t en
 }
 
 void MachineHistory::restore(const Kept& kept) {
-    suspect_.reset();
-    suspect_list_.clear();
     kept.machine.restore(machine_);
     undo_.undo_to(kept.undo_mark);
     restore_participants(kept.program);

@@ -19,7 +19,8 @@
 // after the point is dropped: the next start runs it again, the same way.
 //
 // Pointer writes: the program reaches its own memory only through `memory_block`. A
-// page handed out is copied aside, and at the next input what changed in it is logged.
+// page handed out is copied aside and compared from then on, before every slice of
+// time (the chip reads memory only then) and every kept state; what changed is logged.
 //
 // What stays as it is on going back: the screen the program shows (the first page of
 // video memory is put back as it was, so every window stays whole; the machine re-runs
@@ -133,6 +134,7 @@ private:
     void log(Entry entry);
     void watch(uint32_t physical, uint32_t size);
     void log_pointer_writes();
+    void resync_shadows();
     void keep_state(bool start_mark);
     void trim();
     void drop_oldest();
@@ -157,11 +159,11 @@ private:
     std::size_t kept_bytes_ = 0;
     DiskUndoLog undo_;
 
-    // Pages of the program's own memory handed out since the last input, and what they
-    // held when handed out.
+    // Pages of the program's own memory ever handed out, and what they held when last
+    // compared.
     static constexpr uint32_t pages = 0x100000 / MachineState::page_size;
-    std::bitset<pages> suspect_;
-    std::vector<uint32_t> suspect_list_;
+    std::bitset<pages> handed_out_;
+    std::vector<uint32_t> handed_out_list_;
     std::vector<uint8_t> shadow_;
 
     std::vector<WatchRange> watches_;  // as the program set them last

@@ -49,8 +49,9 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-// A hash of everything the machine's future depends on but the time: memory, the
-// chip's registers and engine, DMA controller, bus, targets and every disk block.
+// A hash of everything the machine's future depends on but the time (the clock and
+// the times targets mean to come back at): memory, the chip's registers and engine,
+// DMA controller, bus, targets and every disk block.
 uint64_t machine_state_hash(Machine& machine);
 
 } // namespace zintu::sim

@@ -161,7 +161,7 @@ void StateAccess::hash_targets(Machine& machine, const Feed& feed) {
         feed_bytes(feed, s.last_sent);
         feed_command(feed, s.command);
         for (const auto& c : s.disconnected) feed_command(feed, c);
-        feed_value(feed, s.reselect_at);
+        feed_value(feed, s.reselect_at != ScsiTarget::never);  // when is time, left out as the machine's is
         feed_value(feed, s.arrivals);
         feed_value(feed, s.sense_key);
         feed_value(feed, s.sense_code);

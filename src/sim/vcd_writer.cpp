@@ -122,6 +122,38 @@ void VcdWriter::write_header() {
 
 void VcdWriter::lines_changed(uint64_t time, const BusLines& lines) {
     if (lines == lines_) return;
+    uint8_t rose = lines.control & ~lines_.control, fell = lines_.control & ~lines.control;
+    BusLines step = lines_;
+    if ((rose & scsi_line::ack) && (fell & scsi_line::req)) {
+        step.control |= scsi_line::ack;
+        write_lines(time, step);
+    } else if ((fell & scsi_line::ack) && (rose & scsi_line::req || fell & scsi_line::bsy)) {
+        step.control &= uint8_t(~scsi_line::ack);
+        write_lines(time, step);
+    } else if ((rose & scsi_line::bsy) && (fell & scsi_line::sel)) {
+        step.control |= scsi_line::bsy;
+        write_lines(time, step);
+        step.control &= uint8_t(~scsi_line::sel);
+        write_lines(time, step);
+    }
+    write_lines(time, lines);
+}
+
+void VcdWriter::selection(uint64_t time, int initiator, int target, bool attention) {
+    uint8_t own = initiator >= 0 ? uint8_t(1u << initiator) : 0, selected = target >= 0 ? uint8_t(1u << target) : 0;
+    BusLines l = lines_;
+    l.control |= scsi_line::bsy;
+    l.data = own;
+    write_lines(time, l);
+    l.control |= scsi_line::sel | (attention ? scsi_line::atn : 0);
+    l.data = own | selected;
+    write_lines(time, l);
+    l.control &= uint8_t(~scsi_line::bsy);
+    write_lines(time, l);
+}
+
+void VcdWriter::write_lines(uint64_t time, const BusLines& lines) {
+    if (lines == lines_) return;
     uint64_t ns = time * ns_per_unit;
     if (lines_written_ && ns <= lines_ns_) ns = lines_ns_ + ns_between_edges;
     at(ns);

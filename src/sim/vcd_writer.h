@@ -44,7 +44,16 @@ public:
     VcdWriter(const VcdWriter&) = delete;
     VcdWriter& operator=(const VcdWriter&) = delete;
 
+    // New lines. Where the bus changed several lines at one moment that the protocol
+    // orders (an ACK answering a REQ and the REQ it releases; the ACK released and the
+    // target's next REQ, or its BSY released after the last message; a target's BSY
+    // answering a selection and the SEL released), they are written one after the other
+    // as the protocol has them.
     void lines_changed(uint64_t time, const BusLines& lines) override;
+    // An arbitration and a selection, which the bus makes at once: the initiator's BSY
+    // and ID, then SEL with both IDs (and ATN), then the initiator's BSY released; the
+    // target's answer follows as the bus's next lines. IDs -1 where none applies.
+    void selection(uint64_t time, int initiator, int target, bool attention);
     // The chip as it is at this time (in engine units); only what changed is written. The
     // phase follows the lines.
     void chip_changed(uint64_t time, const ChipView& chip);
@@ -56,6 +65,7 @@ private:
     explicit VcdWriter(int fd);
     void write_header();
     void at(uint64_t ns);
+    void write_lines(uint64_t time, const BusLines& lines);
     void scalar(char id, bool value);
     void vector(char id, uint32_t value, int bits);
     void put(const char* text, size_t size);

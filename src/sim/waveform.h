@@ -22,7 +22,10 @@ public:
         look_at_chip(time);
         also_.lines_changed(time, lines);
     }
-    void event(uint64_t time, const BusEvent& event) override { also_.event(time, event); }
+    void event(uint64_t time, const BusEvent& event) override {
+        if (event.kind == BusEventKind::selection) writer_->selection(time, event.initiator, event.target, event.attention);
+        also_.event(time, event);
+    }
     void look_at_chip(uint64_t time) {
         using namespace siop_offset;
         writer_->chip_changed(time, ChipView{chip_.peek(ISTAT), chip_.peek(DSTAT), chip_.peek(SSTAT0), chip_.reg32(DSP)});

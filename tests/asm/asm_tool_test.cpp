@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "support/temp_folder.h"
@@ -18,6 +19,18 @@ ToolRun run_asm(const std::string& args) { return run_tool(std::string(ZINTU_ASM
 
 class AsmTool : public ::testing::Test {
 protected:
+    // Each command line is refused with status 2 for writing over a source, and every
+    // source still holds its text.
+    static void expect_refused_over_sources(std::initializer_list<const char*> command_lines, const std::string& text,
+                                            std::initializer_list<const char*> sources) {
+        for (const char* args : command_lines) {
+            ToolRun r = run_asm(args);
+            EXPECT_EQ(r.status, 2) << args;
+            EXPECT_NE(r.err.find("would overwrite the source"), std::string::npos) << args << ": " << r.err;
+        }
+        for (const char* source : sources) EXPECT_EQ(read_file(source), text) << source;
+    }
+
     TempFolder folder_;
 };
 
@@ -60,13 +73,7 @@ TEST_F(AsmTool, NeverWritesTheListingOverItsSource) {
     const std::string source = "start:\nINT 1\n";
     write_file("prog.ss", source);
     write_file("PROG.LIS", source);  // a source with the listing's extension
-    for (const char* args : {"prog.ss -o prog.ss", "prog.ss -o ./prog.ss", "PROG.LIS"}) {
-        ToolRun r = run_asm(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find("would overwrite the source"), std::string::npos) << args << ": " << r.err;
-    }
-    EXPECT_EQ(read_file("prog.ss"), source);
-    EXPECT_EQ(read_file("PROG.LIS"), source);
+    expect_refused_over_sources({"prog.ss -o prog.ss", "prog.ss -o ./prog.ss", "PROG.LIS"}, source, {"prog.ss", "PROG.LIS"});
 }
 
 // The file writer finds a name in any letter case, so the check compares the files the
@@ -75,13 +82,8 @@ TEST_F(AsmTool, NeverWritesOverItsSourceByANameInAnotherLetterCase) {
     const std::string source = "start:\nINT 1\n";
     write_file("prog.ss", source);
     write_file("demo.lis", source);  // a source whose default listing, demo.LIS, is itself
-    for (const char* args : {"prog.ss -o PROG.SS", "demo.lis", "prog.ss --header Prog.ss", "prog.ss --words -o ./PROG.ss"}) {
-        ToolRun r = run_asm(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find("would overwrite the source"), std::string::npos) << args << ": " << r.err;
-    }
-    EXPECT_EQ(read_file("prog.ss"), source);
-    EXPECT_EQ(read_file("demo.lis"), source);
+    expect_refused_over_sources({"prog.ss -o PROG.SS", "demo.lis", "prog.ss --header Prog.ss", "prog.ss --words -o ./PROG.ss"},
+                                source, {"prog.ss", "demo.lis"});
 }
 
 TEST_F(AsmTool, WarningsAreCountedAndTheListingWritten) {

@@ -92,6 +92,8 @@ const ErrorCase error_cases[] = {
     {"not_a_register", "MOVE 1 TO SCRATCH0\n", "1:11: expected a register after TO, found 'SCRATCH0'"},
     // Slips, with the nearest names.
     {"register_slip_after_to", "MOVE 1 TO SCRATCHA0\n", "1:11: expected a register after TO, found 'SCRATCHA0' (did you mean SRTCHA0?)"},
+    {"register_byte_slip_names_its_four_bytes", "MOVE 1 TO SRTCHA9\n",
+     "1:11: expected a register after TO, found 'SRTCHA9' (did you mean SRTCHA0, SRTCHA1, SRTCHA2 or SRTCHA3?)"},
     {"register_slip_as_source", "MOVE SCRATCHA0 | 1 TO SRTCHA0\n", "1:6: unknown register 'SCRATCHA0' (did you mean SRTCHA0?)"},
     {"register_slip_copied", "MOVE SCRATCHA0 TO SFBR\n", "1:6: 'SCRATCHA0' is not defined (did you mean SRTCHA0?)"},
     {"phase_slip_after_when", "a = {1}\nMOVE 1, a, WHEN MSGIN\n", "2:17: unknown phase 'MSGIN': did you mean MSG_IN?"},

@@ -158,7 +158,10 @@ TEST(GoingBack, UStepsBackOneInstructionAndEveryWindowShowsIt) {
     });
     s.key('u');
     s.key('u');
-    s.check([&] { EXPECT_EQ(s.marker_text(), "begin:              ") << s.h.screen_dump(); });
+    s.check([&] {
+        EXPECT_EQ(s.marker_text(), "begin:              ") << s.h.screen_dump();
+        EXPECT_TRUE(s.line_reads("END OF SCRIPTS")) << "what the load wrote after its reset is there too";
+    });
     s.key('u');
     s.close_box("No earlier state kept");
     for (int k = 0; k < 3; ++k) s.key('s');  // forward again, the same way

@@ -308,3 +308,102 @@ TEST(HistoryBound, HoldsNoMoreBytesThanAllowed) {
 
 } // namespace
 } // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// A WRITE(10) to a target that disconnects after the command and reselects the chip.
+std::vector<uint32_t> write_with_disconnect() {
+    return {
+        select_atn(0x01), start + 0x78,        // 20000
+        move_when(msg_out, 1), identify_at,    // 20008: IDENTIFY with the disconnect privilege
+        move_when(command, 10), cdb_at,        // 20010
+        move_when(msg_in, 1), message_at,      // 20018: DISCONNECT
+        clear_ack, 0,                          // 20020
+        wait_disconnect, 0,                    // 20028
+        wait_reselect, start + 0x78,           // 20030
+        move_when(msg_in, 1), message_at,      // 20038: IDENTIFY
+        clear_ack, 0,                          // 20040
+        move_when(data_out, 512), data_at,     // 20048
+        move_when(status, 1), status_at,       // 20050
+        move_when(msg_in, 1), message_at,      // 20058: COMMAND COMPLETE
+        clear_ack, 0,                          // 20060
+        wait_disconnect, 0,                    // 20068
+        interrupt, 1,                          // 20070
+        interrupt, 9,                          // 20078: not selected, or not reselected
+    };
+}
+
+class AcrossADisconnect : public ::testing::TestWithParam<uint64_t> {
+protected:
+    AcrossADisconnect() {
+        std::ofstream(folder_ / "bus.toml") << "[[target]]\nid = 0\ndisconnect = \"after-command\"\n";
+        settings_.bus_file = folder_ / "bus.toml";
+        EXPECT_TRUE(sim::check_machine_settings(settings_).empty());
+    }
+    void prepare_disconnecting(HistoryRig& rig) {
+        rig.load_bytes(identify_at, {0xC0});
+        rig.load_bytes(cdb_at, {0x2A, 0, 0, 0, 0, written_block, 0, 0, 1, 0});
+        rig.load_bytes(data_at, block_pattern());
+        rig.load(start, write_with_disconnect());
+        rig.load_dsp(start);
+    }
+    uint64_t forward_alone() {
+        HistoryRig rig(settings_);
+        prepare_disconnecting(rig);
+        EXPECT_EQ(run_to_the_end(rig), std::vector<int>{int_stop});
+        EXPECT_EQ(rig.get32(DSPS), 1u);
+        EXPECT_EQ(rig.machine.disk().state().selections, 1u) << "one selection: the rest came by reselection";
+        return machine_state_hash(rig.machine);
+    }
+
+    TempFolder folder_;
+    sim::MachineSettings settings_;
+};
+
+TEST_P(AcrossADisconnect, ForwardBackForwardGivesTheSameMachineAsForwardAlone) {
+    uint64_t alone = forward_alone();
+    HistoryRig rig(settings_);
+    prepare_disconnecting(rig);
+    ASSERT_EQ(run_to_the_end(rig), std::vector<int>{int_stop});
+    ASSERT_EQ(rig.history.back_instructions(GetParam()), BackResult::done);
+    EXPECT_EQ(run_to_the_end(rig), std::vector<int>{int_stop});
+    EXPECT_EQ(machine_state_hash(rig.machine), alone);
+    EXPECT_EQ(rig.history.divergences(), 0u);
+}
+
+// Before the fetch of: the IDENTIFY the reselection brings, WAIT RESELECT (the target
+// gone, its reselection due), WAIT DISCONNECT, the DISCONNECT message.
+INSTANTIATE_TEST_SUITE_P(Points, AcrossADisconnect, ::testing::Values(8, 9, 10, 12),
+                         [](const auto& info) { return "Back" + std::to_string(info.param); });
+
+TEST(TraceMarks, AStepBackAndTheStartAfterItAreInTheTraceAndTheReRunIsNot) {
+    TempFolder folder;
+    sim::MachineSettings settings;
+    settings.trace_file = folder / "trace.txt";
+    HistoryRig rig(settings);
+    prepare(rig);
+    rig.run();
+    ASSERT_EQ(rig.wait_for_stop(), int_stop);
+    uint64_t end = rig.history.instructions();
+    auto trace = [&] {
+        std::ifstream in(settings.trace_file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string before = trace();
+    ASSERT_EQ(rig.history.back_instructions(6), BackResult::done);
+    std::string after_back = trace();
+    ASSERT_EQ(after_back.rfind(before, 0), 0u);
+    EXPECT_EQ(after_back.substr(before.size()),
+              "          step back: to instruction " + std::to_string(end - 6) + " from " + std::to_string(end) +
+                  "; instructions 1-" + std::to_string(end - 6) + " re-run untraced from the state kept at 0\n");
+    rig.run();
+    ASSERT_EQ(rig.wait_for_stop(), int_stop);
+    std::string forward = trace().substr(after_back.size());
+    EXPECT_EQ(forward.rfind("          forward again from instruction " + std::to_string(end - 6) + "\n", 0), 0u)
+        << forward;
+    EXPECT_NE(forward.find("MOVE 512 WHEN DATA_OUT"), std::string::npos) << "the data move runs again, traced" << forward;
+}
+
+} // namespace
+} // namespace zintu::test

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "sim/machine.h"
 #include "sim/scsi_bus.h"
 #include "sim/vcd_reader.h"
 #include "sim/vcd_writer.h"
@@ -124,6 +125,134 @@ TEST_F(RunWaveform, AnIndependentReaderReadsEveryChange) {
     };
     for (const auto& [name, width] : vcd.widths) EXPECT_EQ(all_of(back, name), all_of(vcd, name)) << name;
     EXPECT_GT(vcd.changes.size(), 1000u);
+}
+
+} // namespace
+} // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// The bus's moments in the file, in order: the scsi lines that changed at each time,
+// as "BSY+", "REQ-", "DB=81" (the parity line left out), and the lines after them.
+struct Moment {
+    uint64_t ns = 0;
+    std::string changes;
+    std::map<std::string, uint32_t> lines;
+};
+
+std::vector<Moment> bus_moments(const VcdFile& f) {
+    std::vector<Moment> moments;
+    std::map<std::string, uint32_t> lines;
+    for (const VcdChange& c : f.initial)
+        if (c.name.rfind("scsi.", 0) == 0 && c.name != "scsi.DBP") lines[c.name.substr(5)] = c.value;
+    for (const VcdChange& c : f.changes) {
+        if (c.name.rfind("scsi.", 0) != 0 || c.name == "scsi.DBP") continue;
+        std::string name = c.name.substr(5);
+        if (moments.empty() || moments.back().ns != c.time) moments.push_back(Moment{c.time, "", {}});
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X", c.value);
+        std::string change = name == "DB" ? "DB=" + std::string(hex) : name + (c.value ? "+" : "-");
+        Moment& m = moments.back();
+        m.changes += (m.changes.empty() ? "" : " ") + change;
+        lines[name] = c.value;
+        m.lines = lines;
+    }
+    return moments;
+}
+
+bool has(const Moment& m, const std::string& change) { return (" " + m.changes + " ").find(" " + change + " ") != std::string::npos; }
+
+// The first selection of the example (the disk at ID 0, by the chip at ID 7, with ATN):
+// arbitration, SEL with both IDs, the initiator's BSY released, the target's BSY, SEL
+// released, then MESSAGE OUT with REQ.
+TEST_F(RunWaveform, TheSelectionGoesInTheProtocolsOrder) {
+    std::vector<Moment> m = bus_moments(vcd);
+    size_t k = 0;
+    while (k < m.size() && !has(m[k], "BSY+")) ++k;
+    ASSERT_LT(k + 5, m.size());
+    EXPECT_EQ(m[k].changes, "BSY+ DB=80");
+    EXPECT_EQ(m[k + 1].changes, "SEL+ ATN+ DB=81");
+    EXPECT_EQ(m[k + 2].changes, "BSY-");
+    EXPECT_EQ(m[k + 3].changes, "BSY+");
+    EXPECT_EQ(m[k + 4].changes, "SEL-");
+    EXPECT_TRUE(has(m[k + 5], "MSG+") && has(m[k + 5], "C_D+") && has(m[k + 5], "REQ+")) << m[k + 5].changes;
+    EXPECT_EQ(m[k + 5].lines["I_O"], 0u);
+    for (size_t j = k; j < k + 5; ++j) EXPECT_LT(m[j].ns, m[j + 1].ns) << "every edge its own time";
+}
+
+// The INQUIRY command: in COMMAND phase every byte is a whole handshake, REQ, ACK with
+// the byte on the lines, REQ released, ACK released.
+TEST_F(RunWaveform, EachCommandByteIsAWholeHandshake) {
+    std::vector<Moment> m = bus_moments(vcd);
+    auto in_command = [](const Moment& x) {
+        return x.lines.at("BSY") && !x.lines.at("MSG") && x.lines.at("C_D") && !x.lines.at("I_O");
+    };
+    size_t k = 0;
+    while (k < m.size() && !in_command(m[k])) ++k;
+    ASSERT_LT(k, m.size());
+    std::string edges;
+    std::vector<uint32_t> bytes;
+    for (; k < m.size() && in_command(m[k]); ++k) {
+        for (const char* e : {"REQ+", "ACK+", "REQ-", "ACK-"})
+            if (has(m[k], e)) edges += std::string(edges.empty() ? "" : " ") + e;
+        if (has(m[k], "ACK+")) bytes.push_back(m[k].lines.at("DB"));
+    }
+    std::string one = "REQ+ ACK+ REQ- ACK-";
+    EXPECT_EQ(edges, one + " " + one + " " + one + " " + one + " " + one + " " + one);
+    EXPECT_EQ(bytes, (std::vector<uint32_t>{0x12, 0x00, 0x00, 0x00, 0x24, 0x00}));
+}
+
+// The end of the first command: COMMAND COMPLETE in MESSAGE IN, the chip's ACK held
+// until CLEAR ACK, released, and only then the target's BSY: bus free, every line
+// released.
+TEST_F(RunWaveform, TheDisconnectComesAfterTheLastAckIsReleased) {
+    std::vector<Moment> m = bus_moments(vcd);
+    size_t free_at = 0;
+    for (size_t k = 1; k < m.size(); ++k)
+        if (has(m[k], "BSY-") && !m[k].lines.at("SEL") && m[k - 1].lines.at("MSG") && m[k - 1].lines.at("I_O")) {
+            free_at = k;
+            break;
+        }
+    ASSERT_GE(free_at, 4u);
+    EXPECT_EQ(m[free_at - 1].changes, "ACK-");
+    EXPECT_EQ(m[free_at - 2].changes, "REQ-");
+    EXPECT_EQ(m[free_at - 3].changes, "ACK+");
+    EXPECT_TRUE(has(m[free_at - 4], "REQ+")) << m[free_at - 4].changes;
+    EXPECT_EQ(m[free_at - 4].lines.at("DB"), 0x00u) << "COMMAND COMPLETE";
+    for (const auto& [name, value] : m[free_at].lines) {
+        if (name != "DB") {
+            EXPECT_EQ(value, 0u) << name << " after bus free";
+        }
+    }
+    EXPECT_LT(m[free_at - 3].ns + 1000, m[free_at - 1].ns) << "CLEAR ACK is an instruction of its own";
+}
+
+TEST(WaveformOfSeveralListings, IsRefused) {
+    TempFolder folder;
+    ToolRun r = run_tool(std::string(ZINTU_RUN_BINARY) + " " + ZINTU_DATA_DIR + "/DEMO.LIS " + ZINTU_DATA_DIR +
+                         "/DEMO.LIS --vcd w.vcd");
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("a waveform (--vcd or ZINTU_VCD) is written for one listing only"), std::string::npos) << r.err;
+}
+
+} // namespace
+} // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// The debugger's setting: ZINTU_VCD names the file; one that cannot be written stops the
+// start, as an unusable trace file does.
+TEST(WaveformSetting, ZintuVcdNamesTheFileAndAnUnwritableOneIsRefused) {
+    ::setenv("ZINTU_VCD", "/nonexistent-folder/bus.vcd", 1);
+    sim::MachineSettings s = sim::settings_from_environment();
+    ::unsetenv("ZINTU_VCD");
+    EXPECT_EQ(s.vcd_file, "/nonexistent-folder/bus.vcd");
+    std::vector<std::string> problems = sim::check_machine_settings(s);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("zintu: waveform file /nonexistent-folder/bus.vcd cannot be opened for writing", 0), 0u)
+        << problems[0];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "support/harness.h"
+#include "ui/field_on_screen.h"
 #include "ui/input_field.h"
 
 namespace zintu {
@@ -12,17 +13,8 @@ namespace {
 
 using test::Harness;
 
-// A field on row 1 of a borderless window at the top of the screen, after a prompt.
-class InputField : public ::testing::Test {
+class InputField : public test::FieldOnScreen {
 protected:
-    static constexpr int row = 1;
-    static constexpr int field_col = 3;  // after the prompt "P> "
-
-    void SetUp() override {
-        h.start_screen();
-        w = wn_open(page_no_border, 0, 0, 80, 3, 0x70, 0x70);
-    }
-
     int edit(const char* templ, char fill, const char* value, const char* help = "some help") {
         std::strcpy(buffer, value);
         return input_field(w, row, 0, "P> ", templ, fill, 0x07, buffer, help);
@@ -40,9 +32,6 @@ protected:
         h.then([=, this] { EXPECT_EQ(h.text(row, field_col, int(shown.size())), shown); });
     }
 
-    Harness h;
-    WindowHandle w = nullptr;
-    char buffer[80] = {};
 };
 
 TEST_F(InputField, TypingClearsTheRestOfTheRunUpToALiteral) {

@@ -8,6 +8,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "support/harness.h"
+#include "ui/field_on_screen.h"
 #include "ui/input_field.h"
 
 namespace zintu {
@@ -15,16 +16,9 @@ namespace {
 
 using test::Harness;
 
-class ScrollingField : public ::testing::Test {
+class ScrollingField : public test::FieldOnScreen {
 protected:
-    static constexpr int row = 1;
-    static constexpr int field_col = 3;  // after the prompt "P> "
     static constexpr int shown = 12;
-
-    void SetUp() override {
-        h.start_screen();
-        w = wn_open(page_no_border, 0, 0, 80, 3, 0x70, 0x70);
-    }
 
     int edit(const std::string& value, int length = 40) {
         templ = std::string(size_t(length), 't');
@@ -42,10 +36,7 @@ protected:
         });
     }
 
-    Harness h;
-    WindowHandle w = nullptr;
     std::string templ;
-    char buffer[256] = {};
 };
 
 TEST_F(ScrollingField, TypingOnScrollsTheTextAndKeepsAllOfIt) {
