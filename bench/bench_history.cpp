@@ -91,6 +91,11 @@ int main() {
         Machine kept;
         MachineHistory history(kept);
         put_words(history, script, {0x7E080100, 0, 0x800CFF00, script});
+        // The pages the debugger holds pointers into, compared before every slice: the
+        // screen, the script image and the table area.
+        history.memory_block(0xB8000, 4000);
+        history.memory_block(0x20000, 0x10000);
+        history.memory_block(0x30000, 0x400);
         history.start_new();
         start(history, kept, script);
         double with = polled_rate(history, kept, 1.0);

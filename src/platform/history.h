@@ -43,8 +43,8 @@ public:
         return count == 0 ? BackResult::done : BackResult::no_earlier_state;
     }
 
-    // Instructions the chip has fetched since the history started, as the machine now
-    // stands (after a step back, one fewer).
+    // The chip's count of instructions fetched, as the machine now stands (after a step
+    // back, one fewer).
     virtual uint64_t instructions() const { return 0; }
 };
 
