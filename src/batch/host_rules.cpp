@@ -1,14 +1,12 @@
 #include "batch/host_rules.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "sim/toml_reading.h"
 
 namespace zintu {
 
@@ -127,13 +125,8 @@ private:
 
 // ---- the [[host]] tables ----
 
-struct Refusal {
-    long line;
-    std::string what;
-};
-
-long line_of(const toml::node& n) { return long(n.source().begin.line); }
-[[noreturn]] void refuse(const toml::node& at, std::string what) { throw Refusal{line_of(at), std::move(what)}; }
+using sim::line_of;
+using sim::refuse;
 
 // A value as the rules write it: a TOML integer, or a text holding an expression.
 std::string value_text(const toml::node& n, const std::string& key) {
@@ -189,11 +182,7 @@ HostRule read_rule(const toml::table& t, const std::string& name) {
                                                   "patch",  "resume",        "end",     "max"};
     HostRule rule;
     rule.origin = name + ":" + std::to_string(line_of(t));
-    for (auto&& [k, v] : t) {
-        if (std::find(keys.begin(), keys.end(), k.str()) != keys.end()) continue;
-        refuse(v, "unknown key host." + std::string(k.str()) +
-                      " (host takes on_int, on_int_masked, on_stop, at_label, write, patch, resume, end, max)");
-    }
+    sim::refuse_unknown_keys(t, "host", keys);
     int matches = int(t.contains("on_int")) + int(t.contains("on_int_masked")) + int(t.contains("on_stop"));
     if (matches != 1) refuse(t, "host needs one of on_int, on_int_masked or on_stop");
     if (const toml::node* n = t.get("on_int")) rule.vector = vector_of(*n, "host.on_int");
@@ -211,9 +200,9 @@ HostRule read_rule(const toml::table& t, const std::string& name) {
         auto found = std::find_if(stop_cause_names.begin(), stop_cause_names.end(),
                                   [&](const StopCauseName& c) { return cause && *cause == c.name; });
         if (found == stop_cause_names.end()) {
-            std::string allowed;
-            for (const StopCauseName& c : stop_cause_names) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(c.name) + "\"";
-            refuse(*n, "host.on_stop must be one of " + allowed);
+            std::vector<std::string_view> words;
+            for (const StopCauseName& c : stop_cause_names) words.push_back(c.name);
+            refuse(*n, "host.on_stop must be one of " + sim::word_list(words, true));
         }
         rule.match = HostRule::Match::stop_cause;
         rule.cause = *found;
@@ -268,34 +257,17 @@ std::optional<uint32_t> evaluate_host_value(const std::string& expression, const
 
 std::optional<std::vector<HostRule>> parse_host_rules(const std::string& text, const std::string& name,
                                                       std::string& error) {
-    try {
-        toml::table root = toml::parse(text, name);
+    return sim::read_toml(text, name, error, [&](const toml::table& root) {
         std::vector<HostRule> rules;
-        const toml::node* hosts = root.get("host");
-        if (hosts == nullptr) return rules;
-        const toml::array* list = hosts->as_array();
-        if (list == nullptr) refuse(*hosts, "host must be written [[host]]: a list of tables");
-        for (const toml::node& h : *list) {
-            if (!h.is_table()) refuse(h, "every host must be a table");
-            rules.push_back(read_rule(*h.as_table(), name));
-        }
+        for (const toml::table* h : sim::tables(root.get("host"), "host")) rules.push_back(read_rule(*h, name));
         return rules;
-    } catch (const toml::parse_error& e) {
-        error = name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-    } catch (const Refusal& r) {
-        error = name + ":" + std::to_string(std::max(r.line, 1L)) + ": " + r.what;
-    }
-    return std::nullopt;
+    });
 }
 
 std::optional<std::vector<HostRule>> read_host_rules(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": the bus description cannot be read";
-        return std::nullopt;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_host_rules(text, path, error);
+    std::optional<std::string> text = sim::read_bus_file(path, error);
+    if (!text) return std::nullopt;
+    return parse_host_rules(*text, path, error);
 }
 
 std::optional<HostRule> parse_on_int_flag(const std::string& text, std::string& error) {

@@ -1,44 +1,23 @@
 #include "sim/bus_description.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <bit>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string_view>
 
+#include "sim/toml_reading.h"
+
 namespace zintu::sim {
 
 namespace {
-
-struct Refusal {
-    long line;
-    std::string what;
-};
-
-long line_of(const toml::node& node) { return long(node.source().begin.line); }
-
-[[noreturn]] void refuse(const toml::node& at, std::string what) { throw Refusal{line_of(at), std::move(what)}; }
-
-std::string list(std::initializer_list<std::string_view> words) {
-    std::string s;
-    for (std::string_view w : words) s += (s.empty() ? "" : ", ") + std::string(w);
-    return s;
-}
 
 // One TOML table whose keys are checked against what it allows.
 class Table {
 public:
     Table(const toml::table& table, std::string name, std::initializer_list<std::string_view> keys)
         : table_(table), name_(std::move(name)) {
-        for (auto&& [key, value] : table) {
-            if (std::find(keys.begin(), keys.end(), key.str()) != keys.end()) continue;
-            refuse(value, "unknown key " + this->key(key.str()) + " (" + (name_.empty() ? "the file" : name_) +
-                              " takes " + list(keys) + ")");
-        }
+        refuse_unknown_keys(table, name_, keys);
     }
 
     const toml::node* find(std::string_view key) const { return table_.get(key); }
@@ -84,28 +63,15 @@ public:
                 out = value;
                 return;
             }
-        std::string allowed;
-        for (auto& c : choices) allowed += (allowed.empty() ? "\"" : ", \"") + std::string(c.first) + "\"";
-        refuse(*n, key(k) + " must be one of " + allowed + (v ? " (not \"" + *v + "\")" : ""));
+        std::vector<std::string_view> words;
+        for (auto& c : choices) words.push_back(c.first);
+        refuse(*n, key(k) + " must be one of " + word_list(words, true) + (v ? " (not \"" + *v + "\")" : ""));
     }
 
 private:
     const toml::table& table_;
     std::string name_;
 };
-
-// The array of tables under a key, each element checked to be a table.
-std::vector<const toml::table*> tables(const toml::node* node, const std::string& name) {
-    std::vector<const toml::table*> out;
-    if (node == nullptr) return out;
-    const toml::array* array = node->as_array();
-    if (array == nullptr) refuse(*node, name + " must be written [[" + name + "]]: a list of tables");
-    for (const toml::node& element : *array) {
-        if (!element.is_table()) refuse(element, "every " + name + " must be a table");
-        out.push_back(element.as_table());
-    }
-    return out;
-}
 
 const std::initializer_list<std::pair<std::string_view, ScsiPhase>> phase_names = {
     {"DATA_OUT", ScsiPhase::data_out}, {"DATA_IN", ScsiPhase::data_in}, {"CMD", ScsiPhase::command},
@@ -210,25 +176,13 @@ BusDescription read_description(const toml::table& root, const std::string& name
 
 std::optional<BusDescription> parse_bus_description(const std::string& text, const std::string& name,
                                                     std::string& error) {
-    try {
-        toml::table root = toml::parse(text, name);
-        return read_description(root, name);
-    } catch (const toml::parse_error& e) {
-        error = name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-    } catch (const Refusal& r) {
-        error = name + ":" + std::to_string(std::max(r.line, 1L)) + ": " + r.what;
-    }
-    return std::nullopt;
+    return read_toml(text, name, error, [&](const toml::table& root) { return read_description(root, name); });
 }
 
 std::optional<BusDescription> read_bus_description(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": the bus description cannot be read";
-        return std::nullopt;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_bus_description(text, path, error);
+    std::optional<std::string> text = read_bus_file(path, error);
+    if (!text) return std::nullopt;
+    return parse_bus_description(*text, path, error);
 }
 
 } // namespace zintu::sim

@@ -14,6 +14,13 @@ namespace zintu::test {
 
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// How many times the part stands in the text (overlapping ones counted).
+inline size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; ++at) ++n;
+    return n;
+}
+
 class ZintuRun : public ::testing::Test {
 protected:
     ZintuRun() { std::ofstream("zt00.rst", std::ios::binary) << read_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst"); }
@@ -24,7 +31,7 @@ protected:
 
     static void assemble_to(const std::string& name, const std::string& source) {
         assembler::Assembly a = assembler::assemble(source);
-        ASSERT_TRUE(a.errors.empty()) << a.errors[0].message;
+        ASSERT_TRUE(a.errors.empty()) << a.errors[0].line << ": " << a.errors[0].message;
         std::ofstream(name, std::ios::binary) << a.listing;
     }
 

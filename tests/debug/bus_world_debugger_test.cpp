@@ -9,6 +9,7 @@
 #include "asm/assembler.h"
 #include "chip/register_table.h"
 #include "support/harness.h"
+#include "support/screen_reading.h"
 #include "support/temp_folder.h"
 
 namespace zintu::test {
@@ -64,25 +65,8 @@ protected:
         for (int k = 1; k < n; ++k) h.press(key::down);
     }
     void key(char c) { h.press(letter_key(c)); }
-    std::string box_text() const {
-        std::string s;
-        for (int r = 0; r < 10; ++r) {
-            std::string line = h.text(4 + r, 25, 54);
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            s += line + "\n";
-        }
-        return s;
-    }
-    void close_box(const std::string& text) {
-        h.when([this, text] {
-            if (!h.on_screen(text)) return false;
-            boxes.push_back(box_text());
-            return true;
-        }, letter_key('x'), "a box with " + text);
-    }
-    std::string register_value(int index) const {
-        return h.text(16 + index % 8, 1 + 10 * (index / 8) + 7, 2 * register_table[size_t(index)].width);
-    }
+    void close_box(const std::string& text) { close_message_box(h, text, boxes); }
+    std::string register_value(int index) const { return register_value_shown(h, index); }
 
     TempFolder temp_;
     Harness h;

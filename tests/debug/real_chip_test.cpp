@@ -11,6 +11,7 @@
 #include "listing/loaded_listing.h"
 #include "listing/listing_fixture.h"
 #include "support/harness.h"
+#include "support/screen_reading.h"
 #include "support/temp_folder.h"
 
 namespace zintu::test {
@@ -69,29 +70,9 @@ protected:
             if (h.attr_span(listing_top_row + r, 1, 7, 0x76)) return std::stoi(row_text(r).substr(0, 4));
         return 0;
     }
-    std::string register_value(int index) const {
-        return h.text(16 + index % 8, 1 + 10 * (index / 8) + 7, 2 * register_table[size_t(index)].width);
-    }
-    std::string box_line(int r) const {
-        std::string s = h.text(4 + r, 25, 54);
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    }
-    // The box text, all its rows joined by '\n' and trimmed.
-    std::string box_text() const {
-        std::string s;
-        for (int r = 0; r < 10; ++r) s += box_line(r) + "\n";
-        while (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
+    std::string register_value(int index) const { return register_value_shown(h, index); }
     // A key held until a message box shows this text; the whole box is kept in boxes.
-    void close_box(const std::string& text) {
-        h.when([this, text] {
-            if (!h.on_screen(text)) return false;
-            boxes.push_back(box_text());
-            return true;
-        }, letter_key('x'), "a box with " + text);
-    }
+    void close_box(const std::string& text) { close_message_box(h, text, boxes); }
     std::string phase_line() const { return h.text(14, 2, 20); }
     static std::string hex_address(int line) {
         char t[9];

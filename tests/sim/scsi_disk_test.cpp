@@ -12,8 +12,11 @@
 namespace zintu::sim {
 namespace {
 
+using test::read10;
+using test::ten_byte_command;
 using test::TestInitiator;
 using test::Transcript;
+using test::write10;
 using Bytes = std::vector<uint8_t>;
 using P = ScsiPhase;
 
@@ -23,12 +26,6 @@ Bytes read_capacity() { return {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 Bytes mode_sense(uint8_t page, uint8_t allocation) { return {0x1A, 0, page, 0, allocation, 0}; }
 Bytes read6(uint32_t lba, uint8_t blocks) { return {0x08, uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), blocks, 0}; }
 
-Bytes ten_byte(uint8_t op, uint32_t lba, uint16_t blocks) {
-    return {op, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0,
-            uint8_t(blocks >> 8), uint8_t(blocks), 0};
-}
-Bytes read10(uint32_t lba, uint16_t blocks) { return ten_byte(0x28, lba, blocks); }
-Bytes write10(uint32_t lba, uint16_t blocks) { return ten_byte(0x2A, lba, blocks); }
 
 // Blocks whose bytes tell where they are: byte k of block b is b + k.
 Bytes pattern(uint32_t first_block, uint32_t blocks) {
@@ -267,10 +264,10 @@ TEST_P(DiskRefusal, EndsInCheckConditionAndRequestSenseReportsAndClearsIt) {
 INSTANTIATE_TEST_SUITE_P(Causes, DiskRefusal, ::testing::Values(
     RefusalCase{"ReadPastTheEnd", {}, read10(299, 2), 10, sense_code::lba_out_of_range},
     RefusalCase{"ReadAtTheEnd", {}, read10(300, 1), 10, sense_code::lba_out_of_range},
-    RefusalCase{"WritePastTheEnd", {}, ten_byte(0x2A, 0xFFFFFFFF, 2), 10, sense_code::lba_out_of_range},
+    RefusalCase{"WritePastTheEnd", {}, ten_byte_command(0x2A, 0xFFFFFFFF, 2), 10, sense_code::lba_out_of_range},
     RefusalCase{"Read6PastTheEnd", {}, read6(100, 0), 6, sense_code::lba_out_of_range},
     RefusalCase{"UnknownOpcode", {}, {0x04, 0, 0, 0, 0, 0}, 6, sense_code::invalid_command},
-    RefusalCase{"UnknownTenByteOpcode", {}, ten_byte(0x5A, 0, 0), 10, sense_code::invalid_command},
+    RefusalCase{"UnknownTenByteOpcode", {}, ten_byte_command(0x5A, 0, 0), 10, sense_code::invalid_command},
     RefusalCase{"TwelveByteCdb", {}, {0xA8, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, 12, sense_code::invalid_command},
     RefusalCase{"ReservedGroupTakesSix", {}, {0x60, 0, 0, 0, 0, 0}, 6, sense_code::invalid_command},
     RefusalCase{"VendorGroupTakesSix", {}, {0xE0, 0, 0, 0, 0, 0}, 6, sense_code::invalid_command},

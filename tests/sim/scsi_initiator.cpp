@@ -2,6 +2,14 @@
 
 namespace zintu::sim::test {
 
+std::vector<uint8_t> ten_byte_command(uint8_t opcode, uint32_t lba, uint16_t blocks) {
+    return {opcode, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0,
+            uint8_t(blocks >> 8), uint8_t(blocks), 0};
+}
+
+std::vector<uint8_t> read10(uint32_t lba, uint16_t blocks) { return ten_byte_command(0x28, lba, blocks); }
+std::vector<uint8_t> write10(uint32_t lba, uint16_t blocks) { return ten_byte_command(0x2A, lba, blocks); }
+
 std::vector<uint8_t> TestInitiator::receive(ScsiPhase phase, size_t count, bool hold_last_ack) {
     std::vector<uint8_t> bytes;
     while (bytes.size() < count && in_phase(phase)) {

@@ -20,6 +20,12 @@ struct Transcript {
     bool bus_free = false;              // the target left the bus at the end
 };
 
+// Ten-byte command blocks (READ(10), WRITE(10) and their kin): a 32-bit block address,
+// a 16-bit count.
+std::vector<uint8_t> ten_byte_command(uint8_t opcode, uint32_t lba, uint16_t blocks);
+std::vector<uint8_t> read10(uint32_t lba, uint16_t blocks);
+std::vector<uint8_t> write10(uint32_t lba, uint16_t blocks);
+
 class TestInitiator {
 public:
     static constexpr uint8_t own_id_mask = 0x80;  // ID 7

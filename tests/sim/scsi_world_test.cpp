@@ -14,22 +14,15 @@
 namespace zintu::sim {
 namespace {
 
+using test::read10;
 using test::TestInitiator;
 using test::Transcript;
+using test::write10;
 using Bytes = std::vector<uint8_t>;
 using P = ScsiPhase;
 
 constexpr uint8_t identify_may_disconnect = 0xC0;
 
-Bytes read10(uint32_t lba, uint16_t blocks) {
-    return {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0,
-            uint8_t(blocks >> 8), uint8_t(blocks), 0};
-}
-Bytes write10(uint32_t lba, uint16_t blocks) {
-    Bytes cdb = read10(lba, blocks);
-    cdb[0] = 0x2A;
-    return cdb;
-}
 const Bytes test_unit_ready = {0x00, 0, 0, 0, 0, 0};
 const Bytes request_sense = {0x03, 0, 0, 0, 18, 0};
 const Bytes inquiry = {0x12, 0, 0, 0, 36, 0};
