@@ -30,7 +30,10 @@ std::string word_list(const Words& words, bool quoted = false) {
     std::string s;
     for (std::string_view w : words) {
         if (!s.empty()) s += ", ";
-        s += quoted ? "\"" + std::string(w) + "\"" : std::string(w);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + string.
+        if (quoted) s += '"';
+        s += w;
+        if (quoted) s += '"';
     }
     return s;
 }
