@@ -1,6 +1,7 @@
 #include "debug/code_window.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
@@ -132,24 +133,26 @@ void find_in_listing() {
 
 // ---- the starts
 
-void stop_analysis() { cw.top_line = wait_for_stop(cw.top_line); }
+// Every start from this window waits for the stop and shows where the chip stands.
+void run_until_stop(RunMode mode, const std::function<void()>& hold = {}) {
+    start_chip(mode, hold);
+    cw.top_line = wait_for_stop(cw.top_line);
+}
 
 void slow_run_step(Session& s, bool first) {
-    start_chip(first ? RunMode::single_step : RunMode::next_slow_step);
-    stop_analysis();
+    run_until_stop(first ? RunMode::single_step : RunMode::next_slow_step);
     pace_slow_run(register_files.poll_speed);
     if (slow_run_goes_on()) s.pending = command::slow_run_next;
 }
 
 void keyed_run() {
-    start_chip(RunMode::keyed_run,
-               [] { message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_attr()); });
-    stop_analysis();
+    run_until_stop(RunMode::keyed_run,
+                   [] { message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_attr()); });
 }
 
 void sigp_run() {
-    start_chip(RunMode::sigp_run, [] { message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_attr()); });
-    stop_analysis();
+    run_until_stop(RunMode::sigp_run,
+                   [] { message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_attr()); });
 }
 
 void load_dsp_at_cursor(Session& s) {
@@ -186,8 +189,7 @@ void loop_run(const Session& s) {
             read_key();
             cw.loop_counter = 0;
         }
-        start_chip(RunMode::loop_iteration);
-        stop_analysis();
+        run_until_stop(RunMode::loop_iteration);
         if (cw.loop_counter == 0) break;
         if (w != nullptr) print_iteration(w);
         ++cw.loop_counter;
@@ -218,8 +220,7 @@ bool perform(Session& s, uint8_t c) {
     case command::slow_run_next: slow_run_step(s, false); break;
     case command::run:
         note_start_key();
-        start_chip(RunMode::full_run);
-        stop_analysis();
+        run_until_stop(RunMode::full_run);
         break;
     case command::sigp_run:
         note_start_key();
@@ -227,8 +228,7 @@ bool perform(Session& s, uint8_t c) {
         break;
     case command::step:
         note_start_key();
-        start_chip(RunMode::single_step);
-        stop_analysis();
+        run_until_stop(RunMode::single_step);
         break;
     case command::run_to_cursor:
         note_start_key();
