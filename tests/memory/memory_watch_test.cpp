@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "memory/memory_watches.h"
+#include "memory/open_dump.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 
@@ -15,15 +16,7 @@ namespace {
 
 using test::Harness;
 using test::letter_key;
-
-// Window, open Mem at the address ("1000:0010" typed without its colon).
-void open_dump(Harness& h, const std::string& address) {
-    h.press(letter_key('w')).press(letter_key('m'));
-    std::string typed;
-    for (char c : address)
-        if (c != ':') typed += c;
-    h.type(typed).press(key::enter);
-}
+using test::open_dump;
 
 // W, and the text typed into its field.
 void watch(Harness& h, const std::string& after) { h.press(letter_key('w')).type(after).press(key::enter); }

@@ -6,6 +6,7 @@
 
 #include "chip/recording_bus.h"
 #include "memory/memory_window.h"
+#include "memory/open_dump.h"
 #include "screen/window.h"
 #include "support/harness.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using test::Harness;
 using test::letter_key;
+using test::open_dump;
 using test::RecordingBus;
 
 // Screen cell of the memory window's inside (0, 0); its frame's top line carries the title.
@@ -58,15 +60,6 @@ void put_bytes(Harness& h, uint32_t physical, const std::vector<uint8_t>& bytes)
 }
 
 uint8_t byte_at(Harness& h, uint32_t physical) { return h.machine().mem_read(physical); }
-
-// Window, open Mem, and the start address typed over the field ("1000:0010").
-void open_dump(Harness& h, const std::string& address) {
-    h.press(letter_key('w')).press(letter_key('m'));
-    std::string typed;
-    for (char c : address)
-        if (c != ':') typed += c;
-    h.type(typed).press(key::enter);
-}
 
 // ---- the page ------------------------------------------------------------------
 
