@@ -40,22 +40,19 @@ int listed_breakpoints() {
 void list_breakpoints() {
     int text = make_attr(7, 0, 0, 0);
     constexpr int usual_rows = 10;
-    int watch_row = 1 + std::max(listed_breakpoints(), 1);
+    int listed = listed_breakpoints();
+    int watch_row = 1 + std::max(listed, 1);
     int rows = memory_watches.count == 0 ? usual_rows : std::max(usual_rows, watch_row + 1 + int(memory_watches.count));
     WindowHandle w = wn_open(page_growing, 3, 24, 54, rows, text, 0x07);
     if (w == nullptr) return;
-    bool listed = false;
     if (!breakpoint_slots_live()) {
         wn_putsa(w, 0, 1, "No Break points to Show ...", text);
     } else {
         wn_putsa(w, 0, 1, "The following lines have break points:", text);
-        for (const BreakpointSlot& slot : breakpoints.breakpoint_slots) {
-            if (slot.line == 0) continue;
-            wn_printf(w, "\nLine number %d", slot.line);
-            listed = true;
-        }
+        for (const BreakpointSlot& slot : breakpoints.breakpoint_slots)
+            if (slot.line != 0) wn_printf(w, "\nLine number %d", slot.line);
     }
-    if (!listed) wn_putsa(w, 1, 1, "No Break Points found.", make_attr(7, 4, 0, 0));
+    if (listed == 0) wn_putsa(w, 1, 1, "No Break Points found.", make_attr(7, 4, 0, 0));
     list_watches(w, watch_row, text);
     read_key();
     wn_close(w);
