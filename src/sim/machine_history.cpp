@@ -62,6 +62,10 @@ std::size_t MachineHistory::payload_bytes(const Payload& p) {
     return sizeof(Payload) + p.bytes.size() + p.program.size() * 64 + p.watches.size() * sizeof(WatchRange);
 }
 
+std::size_t MachineHistory::entry_bytes(const Entry& e) {
+    return sizeof(Entry) + (e.payload ? payload_bytes(*e.payload) : 0);
+}
+
 uint64_t MachineHistory::count() const { return machine_.siop().engine().instructions(); }
 
 uint64_t MachineHistory::instructions() const { return count(); }
@@ -146,8 +150,7 @@ void MachineHistory::before_input() {
 }
 
 void MachineHistory::log(Entry entry) {
-    log_bytes_ += sizeof(Entry);
-    if (entry.payload) log_bytes_ += payload_bytes(*entry.payload);
+    log_bytes_ += entry_bytes(entry);
     log_.push_back(std::move(entry));
     if (held_bytes() > limits_.bytes) trim();
 }
@@ -249,9 +252,7 @@ void MachineHistory::drop_oldest() {
     kept_bytes_ += whole - first.bytes;
     first.bytes = whole;
     while (first_entry_ < first.entry) {
-        const Entry& e = log_.front();
-        log_bytes_ -= sizeof(Entry);
-        if (e.payload) log_bytes_ -= payload_bytes(*e.payload);
+        log_bytes_ -= entry_bytes(log_.front());
         log_.pop_front();
         ++first_entry_;
     }
@@ -409,9 +410,7 @@ void MachineHistory::replay(const Entry& e) {
 // The inputs from `entry` on and the states kept after them are no longer the past.
 void MachineHistory::truncate(uint64_t entry) {
     while (end_entry() > entry) {
-        const Entry& e = log_.back();
-        log_bytes_ -= sizeof(Entry);
-        if (e.payload) log_bytes_ -= payload_bytes(*e.payload);
+        log_bytes_ -= entry_bytes(log_.back());
         log_.pop_back();
     }
     while (kept_.back().entry > entry) {
