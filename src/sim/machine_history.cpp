@@ -133,6 +133,11 @@ void MachineHistory::set_write_watches(const WatchRange* ranges, size_t n) {
 
 std::optional<WatchHit> MachineHistory::write_watch_hit() const { return machine_.write_watch_hit(); }
 
+std::vector<uint8_t> MachineHistory::programs_screen() {
+    const uint8_t* cells = machine_.memory_block(screen_page * page_size, page_size);
+    return std::vector<uint8_t>(cells, cells + page_size);
+}
+
 // After going back: the screen the program shows and the watches it set stay its own.
 void MachineHistory::keep_the_programs(const std::vector<uint8_t>& screen) {
     watch(screen_page * page_size, page_size);
@@ -322,8 +327,7 @@ BackResult MachineHistory::back_to_instruction(uint64_t target) {
     const Kept* kept = latest_kept_at_or_before(index);
     if (kept == nullptr) return BackResult::no_earlier_state;
 
-    std::vector<uint8_t> screen(machine_.memory_block(screen_page * page_size, page_size),
-                                machine_.memory_block(screen_page * page_size, page_size) + page_size);
+    std::vector<uint8_t> screen = programs_screen();
     uint64_t kept_at = kept->machine.instructions();
     Entry cut = *it;
     cut.kind = Input::advance_to_fetch;
@@ -351,8 +355,7 @@ BackResult MachineHistory::back_to_last_start() {
         if (!it->start_mark || it->entry >= end) continue;
         uint64_t now = count();
         if (now - it->machine.instructions() > limits_.instructions) return BackResult::no_earlier_state;
-        std::vector<uint8_t> screen(machine_.memory_block(screen_page * page_size, page_size),
-                                    machine_.memory_block(screen_page * page_size, page_size) + page_size);
+        std::vector<uint8_t> screen = programs_screen();
         uint64_t entry = it->entry;
         {
             Silence silence(machine_);
