@@ -345,10 +345,11 @@ BackResult MachineHistory::back_to_instruction(uint64_t target) {
 }
 
 BackResult MachineHistory::back_to_last_start() {
-    uint64_t end = end_entry();
+    uint64_t end = end_entry(), now = count();
     for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-        if (!it->start_mark || it->entry >= end) continue;
-        uint64_t now = count();
+        // A start where the machine already stands (the reads after going back to it
+        // were logged since) is not one to go back to: the one before it is.
+        if (!it->start_mark || it->entry >= end || it->machine.instructions() >= now) continue;
         if (now - it->machine.instructions() > limits_.instructions) return BackResult::no_earlier_state;
         std::vector<uint8_t> screen(machine_.memory_block(screen_page * page_size, page_size),
                                     machine_.memory_block(screen_page * page_size, page_size) + page_size);

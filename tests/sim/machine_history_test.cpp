@@ -205,6 +205,26 @@ TEST(StepBack, FromAFullRunLandsWhereSingleStepsStood) {
     EXPECT_EQ(run.get32(SRTCHA) & 0xFF, 10u) << "ten passes of the loop";
 }
 
+// Backspace, the registers read as every window shows them, Backspace again: each goes
+// one start further back, never to the start it already stands at.
+TEST(BackToLastStart, PressedAgainAfterTheRegistersAreReadGoesToTheStartBefore) {
+    HistoryRig rig;
+    prepare(rig);
+    std::vector<uint64_t> started_at;
+    for (int k = 0; k < 3; ++k) {
+        started_at.push_back(rig.history.instructions());
+        rig.step();
+        ASSERT_EQ(rig.wait_for_stop() & 0x7F, 0x08);
+        rig.registers();
+    }
+    for (int k = 2; k >= 0; --k) {
+        ASSERT_EQ(rig.history.back_to_last_start(), BackResult::done) << k;
+        EXPECT_EQ(rig.history.instructions(), started_at[k]) << k;
+        rig.registers();
+    }
+    EXPECT_EQ(rig.history.back_to_last_start(), BackResult::no_earlier_state);
+}
+
 TEST(StepBack, AtTheStartOfAHistoryThereIsNoEarlierState) {
     HistoryRig rig;
     prepare(rig);
