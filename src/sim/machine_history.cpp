@@ -62,6 +62,10 @@ std::size_t MachineHistory::payload_bytes(const Payload& p) {
     return sizeof(Payload) + p.bytes.size() + p.program.size() * 64 + p.watches.size() * sizeof(WatchRange);
 }
 
+std::size_t MachineHistory::entry_bytes(const Entry& e) {
+    return sizeof(Entry) + (e.payload ? payload_bytes(*e.payload) : 0);
+}
+
 uint64_t MachineHistory::count() const { return machine_.siop().engine().instructions(); }
 
 uint64_t MachineHistory::instructions() const { return count(); }
@@ -129,6 +133,11 @@ void MachineHistory::set_write_watches(const WatchRange* ranges, size_t n) {
 
 std::optional<WatchHit> MachineHistory::write_watch_hit() const { return machine_.write_watch_hit(); }
 
+std::vector<uint8_t> MachineHistory::programs_screen() {
+    const uint8_t* cells = machine_.memory_block(screen_page * page_size, page_size);
+    return std::vector<uint8_t>(cells, cells + page_size);
+}
+
 // After going back: the screen the program shows and the watches it set stay its own.
 void MachineHistory::keep_the_programs(const std::vector<uint8_t>& screen) {
     watch(screen_page * page_size, page_size);
@@ -146,8 +155,7 @@ void MachineHistory::before_input() {
 }
 
 void MachineHistory::log(Entry entry) {
-    log_bytes_ += sizeof(Entry);
-    if (entry.payload) log_bytes_ += payload_bytes(*entry.payload);
+    log_bytes_ += entry_bytes(entry);
     log_.push_back(std::move(entry));
     if (held_bytes() > limits_.bytes) trim();
 }
@@ -249,9 +257,7 @@ void MachineHistory::drop_oldest() {
     kept_bytes_ += whole - first.bytes;
     first.bytes = whole;
     while (first_entry_ < first.entry) {
-        const Entry& e = log_.front();
-        log_bytes_ -= sizeof(Entry);
-        if (e.payload) log_bytes_ -= payload_bytes(*e.payload);
+        log_bytes_ -= entry_bytes(log_.front());
         log_.pop_front();
         ++first_entry_;
     }
@@ -321,8 +327,7 @@ BackResult MachineHistory::back_to_instruction(uint64_t target) {
     const Kept* kept = latest_kept_at_or_before(index);
     if (kept == nullptr) return BackResult::no_earlier_state;
 
-    std::vector<uint8_t> screen(machine_.memory_block(screen_page * page_size, page_size),
-                                machine_.memory_block(screen_page * page_size, page_size) + page_size);
+    std::vector<uint8_t> screen = programs_screen();
     uint64_t kept_at = kept->machine.instructions();
     Entry cut = *it;
     cut.kind = Input::advance_to_fetch;
@@ -351,8 +356,7 @@ BackResult MachineHistory::back_to_last_start() {
         // were logged since) is not one to go back to: the one before it is.
         if (!it->start_mark || it->entry >= end || it->machine.instructions() >= now) continue;
         if (now - it->machine.instructions() > limits_.instructions) return BackResult::no_earlier_state;
-        std::vector<uint8_t> screen(machine_.memory_block(screen_page * page_size, page_size),
-                                    machine_.memory_block(screen_page * page_size, page_size) + page_size);
+        std::vector<uint8_t> screen = programs_screen();
         uint64_t entry = it->entry;
         {
             Silence silence(machine_);
@@ -410,9 +414,7 @@ void MachineHistory::replay(const Entry& e) {
 // The inputs from `entry` on and the states kept after them are no longer the past.
 void MachineHistory::truncate(uint64_t entry) {
     while (end_entry() > entry) {
-        const Entry& e = log_.back();
-        log_bytes_ -= sizeof(Entry);
-        if (e.payload) log_bytes_ -= payload_bytes(*e.payload);
+        log_bytes_ -= entry_bytes(log_.back());
         log_.pop_back();
     }
     while (kept_.back().entry > entry) {

@@ -149,8 +149,10 @@ private:
     void replay(const Entry& entry);
     void truncate(uint64_t entry);
     void mark_trace(uint64_t from, uint64_t to, uint64_t kept_at);
+    std::vector<uint8_t> programs_screen();
     void keep_the_programs(const std::vector<uint8_t>& screen);
     static std::size_t payload_bytes(const Payload& payload);
+    static std::size_t entry_bytes(const Entry& entry);
 
     Machine& machine_;
     Limits limits_;
