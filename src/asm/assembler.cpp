@@ -280,7 +280,11 @@ private:
                     (st.kind == StatementKind::instruction && !st.unknown);
         if (code) {
             code_started_ = true;
-            if (st.instruction && !st.unknown) code_address_ += st.instruction->size();
+            // An instruction in error still takes its room, so jumps to it land on a start.
+            if (st.instruction && !st.unknown) {
+                instruction_starts_.push_back(code_address_);
+                code_address_ += st.instruction->size();
+            }
         }
         st = Statement{};
     }
@@ -403,6 +407,7 @@ private:
         if (st.kind == StatementKind::label) define(n, st, Symbol{SymbolKind::label, code_address_, n, std::nullopt});
         if (st.instruction) {
             instructions_.push_back(CodeLine{n, *st.instruction});
+            instruction_starts_.push_back(code_address_);
             code_address_ += st.instruction->size();
             emit_offset_ += st.instruction->size();
         }
@@ -582,8 +587,6 @@ private:
     // ---- second pass: words ----
 
     void encode_all() {
-        instruction_starts_.reserve(instructions_.size());
-        for (const CodeLine& c : instructions_) instruction_starts_.push_back(results_[size_t(c.line - 1)].address.value_or(0));
         for (const CodeLine& c : instructions_) encode(c.line, c.instruction, results_[size_t(c.line - 1)]);
     }
 
@@ -701,7 +704,7 @@ private:
         Instruction instruction;
     };
     std::vector<CodeLine> instructions_;  // for the second pass
-    std::vector<int64_t> instruction_starts_;
+    std::vector<int64_t> instruction_starts_;  // every placed instruction's address, in order, errors or not
     std::vector<LineResult> results_;
     std::unordered_map<std::string_view, Symbol> symbols_;
     std::vector<Diagnostic> errors_, warnings_;

@@ -70,11 +70,11 @@ int register_index(const std::string& name) {
     return -1;
 }
 
-bool HostSession::check_labels(const std::string& listing_name, std::string& error) const {
-    std::vector<ListingLabel> labels = listing_labels();
+bool HostSession::check_labels(const std::string& listing_name, std::string& error) {
+    labels_ = listing_labels();
     for (const HostRule& rule : rules_) {
         for (const std::string* name : {&rule.at_label, &rule.resume_label}) {
-            if (name->empty() || label_address(labels, *name)) continue;
+            if (name->empty() || label_address(labels_, *name)) continue;
             error = rule.origin + ": no label " + *name + " in " + listing_name;
             return false;
         }
@@ -96,9 +96,8 @@ bool HostSession::matches(const HostRule& rule, const StopFacts& stop) const {
         break;
     }
     if (rule.at_label.empty()) return true;
-    std::vector<ListingLabel> labels = listing_labels();
-    std::optional<uint32_t> start = label_address(labels, rule.at_label);
-    return start && stop.dsp >= *start && stop.dsp < label_end(labels, *start);
+    std::optional<uint32_t> start = label_address(labels_, rule.at_label);
+    return start && stop.dsp >= *start && stop.dsp < label_end(labels_, *start);
 }
 
 HostSession::Decision HostSession::at_stop(const StopFacts& stop) {
@@ -115,9 +114,8 @@ HostSession::Decision HostSession::at_stop(const StopFacts& stop) {
 
 // Writes, then patches, each in the order written; then where to go on.
 bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& decision) {
-    std::vector<ListingLabel> labels = listing_labels();
     NameResolver names = [&](const std::string& name) -> std::optional<uint32_t> {
-        if (std::optional<uint32_t> a = label_address(labels, name)) return a;
+        if (std::optional<uint32_t> a = label_address(labels_, name)) return a;
         int index = register_index(name);
         if (index < 0) return std::nullopt;
         return read_register(index);
@@ -146,7 +144,7 @@ bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& d
     switch (rule.then) {
     case HostRule::Then::resume_at_label:
         decision.what = Decision::What::resume;
-        decision.resume_at = *label_address(labels, rule.resume_label);
+        decision.resume_at = *label_address(labels_, rule.resume_label);
         break;
     case HostRule::Then::resume_at_dsp:
         decision.what = Decision::What::resume;

@@ -21,13 +21,20 @@ struct StopFacts {
     uint32_t dsps = 0, dsp = 0;
 };
 
+// The labels of the loaded listing with their physical addresses, in line order.
+struct ListingLabel {
+    std::string name;
+    uint32_t address;
+};
+std::vector<ListingLabel> listing_labels();
+
 class HostSession {
 public:
     explicit HostSession(std::vector<HostRule> rules) : rules_(std::move(rules)), fired_(rules_.size(), 0) {}
 
-    // Once the listing is loaded: every label a rule names must be there. The error
-    // names the rule's origin.
-    bool check_labels(const std::string& listing_name, std::string& error) const;
+    // Once the listing is loaded: takes its labels for the run, and every label a rule
+    // names must be among them. The error names the rule's origin.
+    bool check_labels(const std::string& listing_name, std::string& error);
 
     struct Decision {
         enum class What { no_rule, resume, end_success, end_failure, failed } what = What::no_rule;
@@ -46,6 +53,7 @@ private:
 
     std::vector<HostRule> rules_;
     std::vector<uint32_t> fired_;
+    std::vector<ListingLabel> labels_;  // the loaded listing's, read once by check_labels
 };
 
 // One stop of a run with a host: the stop and the rule that applies added to `said`
@@ -61,12 +69,6 @@ HostOutcome host_takes_stop(HostSession& host, const StopFacts& stop, uint16_t d
                             std::vector<std::string>& said, std::FILE* err,
                             const std::function<void(const std::string&)>& note);
 
-// The labels of the loaded listing with their physical addresses, in line order.
-struct ListingLabel {
-    std::string name;
-    uint32_t address;
-};
-std::vector<ListingLabel> listing_labels();
 // A register by its name (any case): its index, or -1.
 int register_index(const std::string& name);
 

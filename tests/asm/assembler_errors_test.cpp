@@ -177,6 +177,14 @@ TEST(AssemblerErrors, EveryFaultyLineIsReportedInLineOrder) {
     EXPECT_EQ(a.listing, "");
 }
 
+TEST(AssemblerErrors, AnInstructionInErrorIsStillAStartForJumps) {
+    // The MOVE lacks its phase but keeps its room: a jump to it lands on an instruction.
+    assembler::Assembly a = assemble("start:\nMOVE 1, b\nJUMP start\n");
+    ASSERT_EQ(a.errors.size(), 1u);
+    EXPECT_EQ(a.errors[0].line, 2);
+    EXPECT_TRUE(a.warnings.empty()) << a.warnings[0].message;
+}
+
 TEST(AssemblerErrors, AnUnknownLineIsOneErrorAndTheLinesAfterItStillDeclare) {
     // An unknown directive first: what follows it is still before the code.
     const std::string source =
