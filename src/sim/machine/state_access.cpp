@@ -59,20 +59,20 @@ void StateAccess::restore_bus(ScsiBus& bus, const BusCopy& copy) {
 std::vector<StateAccess::TargetCopy> StateAccess::copy_targets(Machine& machine) {
     std::vector<TargetCopy> copies;
     for (int id = 0; id < ScsiBus::id_count; ++id)
-        if (ScsiDisk* disk = machine.target(id)) copies.push_back(TargetCopy{id, disk->state()});
+        if (Target* disk = machine.target(id)) copies.push_back(TargetCopy{id, disk->state()});
     return copies;
 }
 
 void StateAccess::restore_targets(Machine& machine, const std::vector<TargetCopy>& copies) {
     for (const TargetCopy& copy : copies)
-        if (ScsiDisk* disk = machine.target(copy.id)) disk->restore(copy.state);
+        if (Target* disk = machine.target(copy.id)) disk->restore(copy.state);
 }
 
 std::size_t StateAccess::target_bytes(const TargetCopy& copy) {
-    const ScsiDisk::State& s = copy.state;
+    const TargetState& s = copy.state;
     std::size_t bytes = sizeof copy + s.bytes.capacity() + s.message.capacity() + s.last_sent.capacity();
     for (const auto& m : s.owed) bytes += m.capacity() + sizeof m;
-    bytes += s.disconnected.capacity() * sizeof(ScsiDisk::Command) + s.fault_uses.capacity() * 4;
+    bytes += s.disconnected.capacity() * sizeof(TargetCommand) + s.fault_uses.capacity() * 4;
     return bytes;
 }
 
@@ -89,7 +89,7 @@ void feed_bytes(const StateAccess::Feed& feed, const std::vector<uint8_t>& bytes
     if (!bytes.empty()) feed(bytes.data(), bytes.size());
 }
 
-void feed_command(const StateAccess::Feed& feed, const ScsiDisk::Command& c) {
+void feed_command(const StateAccess::Feed& feed, const TargetCommand& c) {
     feed_value(feed, c.lun);
     feed_value(feed, c.tag);
     feed_value(feed, c.initiator);
@@ -141,10 +141,10 @@ void StateAccess::hash_bus(ScsiBus& bus, const Feed& feed) {
 
 void StateAccess::hash_targets(Machine& machine, const Feed& feed) {
     for (int id = 0; id < ScsiBus::id_count; ++id) {
-        ScsiDisk* disk = machine.target(id);
+        Target* disk = machine.target(id);
         if (disk == nullptr) continue;
         feed_value(feed, id);
-        const ScsiDisk::State& s = disk->state();
+        const TargetState& s = disk->state();
         for (bool b : {s.busy, s.req, s.atn, s.identified, s.disconnect_privilege, s.leave_after_messages,
                        s.disconnect_pending, s.busy_this_selection, s.parity_on_byte, s.drives_reset,
                        s.unit_attention})
