@@ -425,5 +425,40 @@ TEST(TraceMarks, AStepBackAndTheStartAfterItAreInTheTraceAndTheReRunIsNot) {
     EXPECT_NE(forward.find("MOVE 512 WHEN DATA_OUT"), std::string::npos) << "the data move runs again, traced" << forward;
 }
 
+// A loop run (L): one start, then iteration after iteration restarted without a start
+// of its own, each logging its polls and reads. Past what the history may hold, its
+// oldest inputs go, but the start stays for Backspace; a step back still replays.
+TEST(HistoryBound, ALongLoopRunKeepsItsStartWhenItsInputsOutgrowTheLimit) {
+    MachineHistory::Limits limits;
+    limits.bytes = 1u << 20;
+    limits.inputs_between_states = 2000;
+    HistoryRig rig({}, limits);
+    rig.load(start, {add_to_register(SRTCHB, 1), 0, interrupt, 1});
+    rig.load_dsp(start);
+    uint64_t began = rig.history.instructions();
+    uint64_t states_hash = machine_state_hash(rig.machine);
+    rig.history.mark_start();
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        rig.set(DCNTL, 0x10);
+        rig.set(DCNTL, 0x00);
+        rig.set(DCNTL, 0x04);
+        ASSERT_EQ(rig.wait_for_stop(), int_stop);
+        rig.registers();
+        rig.load_dsp(start);
+    }
+    ASSERT_LE(rig.history.held_bytes(), limits.bytes);
+    EXPECT_EQ(rig.history.step_back(), BackResult::done);
+    EXPECT_EQ(rig.get32(DSP), start + 8) << "back before the last iteration's INT";
+    ASSERT_EQ(rig.history.back_to_last_start(), BackResult::done);
+    EXPECT_EQ(rig.history.instructions(), began);
+    EXPECT_EQ(machine_state_hash(rig.machine), states_hash);
+    EXPECT_EQ(rig.get32(SRTCHB) & 0xFF, 0u);
+    // Forward again from there, and back to it again.
+    rig.run();
+    ASSERT_EQ(rig.wait_for_stop(), int_stop);
+    EXPECT_EQ(rig.history.step_back(), BackResult::done);
+    EXPECT_EQ(rig.get32(DSP), start + 8);
+}
+
 } // namespace
 } // namespace zintu::test
