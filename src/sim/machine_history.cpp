@@ -112,6 +112,10 @@ void MachineHistory::advance(uint32_t units) {
     log(Entry{Input::advance, 0, 0, units, before, count(), nullptr});
 }
 
+void MachineHistory::wait_for_key(uint32_t units) {
+    if (machine_.siop().running()) advance(units);
+}
+
 uint8_t* MachineHistory::memory_block(uint32_t physical, uint32_t size) {
     uint8_t* block = machine_.memory_block(physical, size);
     if (block != nullptr && size != 0) watch(physical, size);

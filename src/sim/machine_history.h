@@ -71,6 +71,7 @@ public:
     uint8_t mem_read(uint32_t physical) override;
     void mem_write(uint32_t physical, uint8_t value) override;
     void advance(uint32_t units) override;
+    void wait_for_key(uint32_t units) override;  // an advance while the chip runs, else nothing
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
     std::string take_notice() override;  // the machine's own: nothing the history keeps
     // Write watches are the debugger's: set as inputs (so a re-run meets the ones set

@@ -392,6 +392,36 @@ TEST_P(AcrossADisconnect, ForwardBackForwardGivesTheSameMachineAsForwardAlone) {
     EXPECT_EQ(rig.history.divergences(), 0u);
 }
 
+// Going back re-runs the machine from a kept state: nothing of that re-run reaches the
+// trace (its bus events neither) or the waveform, which ends where the run ended.
+TEST_F(AcrossADisconnect, AStepBackWritesNothingOfItsReRunToTheTraceOrTheWaveform) {
+    settings_.trace_file = folder_ / "trace.txt";
+    settings_.vcd_file = folder_ / "bus.vcd";
+    auto text_of = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string trace_before, vcd_before, trace_after, vcd_after;
+    {
+        HistoryRig rig(settings_);
+        prepare_disconnecting(rig);
+        ASSERT_EQ(run_to_the_end(rig), std::vector<int>{int_stop});
+        trace_before = text_of(settings_.trace_file);
+        rig.machine.waveform()->flush();
+        vcd_before = text_of(settings_.vcd_file);
+        ASSERT_EQ(rig.history.back_instructions(10), BackResult::done);
+        rig.registers();
+        trace_after = text_of(settings_.trace_file);
+    }
+    vcd_after = text_of(settings_.vcd_file);
+    ASSERT_EQ(trace_after.rfind(trace_before, 0), 0u);
+    std::string added = trace_after.substr(trace_before.size());
+    EXPECT_EQ(added.find('\n'), added.size() - 1) << "only the step back's own line:\n" << added;
+    EXPECT_EQ(added.rfind("          step back:", 0), 0u) << added;
+    ASSERT_EQ(vcd_after.rfind(vcd_before, 0), 0u);
+    EXPECT_EQ(vcd_after.substr(vcd_before.size()), "") << "the waveform ends where the run ended";
+}
+
 // Before the fetch of: the IDENTIFY the reselection brings, WAIT RESELECT (the target
 // gone, its reselection due), WAIT DISCONNECT, the DISCONNECT message.
 INSTANTIATE_TEST_SUITE_P(Points, AcrossADisconnect, ::testing::Values(8, 9, 10, 12),
