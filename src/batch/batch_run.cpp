@@ -129,14 +129,31 @@ uint16_t label_line(const std::string& name) {
 }
 
 // The run core's wait, with the batch run's limits: the instructions already executed
-// since the limit was set (by the start's own accesses) count against it.
-RunEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first) {
+// since the limit was set (by the start's own accesses) count against it, and the time
+// since the last stop (a host's timers wake the wait between). `clock` is the chip's
+// time since the start, which the wait moves on; a wake-up due then ends it woken.
+struct RunClock {
+    uint64_t now = 0;         // microseconds (loop passes) since the start
+    uint64_t last_stop = 0;   // when the chip last stopped (or started)
+};
+
+WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first,
+                      RunClock& clock, std::optional<uint64_t> wake_at) {
     uint64_t already = instructions() - first;
     WaitRules rules;
     rules.instructions = instructions;
     rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
-    rules.max_units = options.max_units;
-    switch (wait_for_chip_stop(rules)) {
+    uint64_t quiet = clock.now - clock.last_stop;
+    rules.max_units = options.max_units > quiet ? options.max_units - quiet : 0;
+    if (wake_at) rules.wake_units = *wake_at > clock.now ? *wake_at - clock.now : 0;
+    rules.units_waited = &clock.now;
+    WaitEnd end = wait_for_chip_stop(rules);
+    if (end != WaitEnd::woken) clock.last_stop = clock.now;
+    return end;
+}
+
+RunEnd run_end_of(WaitEnd end) {
+    switch (end) {
     case WaitEnd::instruction_limit: return RunEnd::instruction_limit;
     case WaitEnd::time_limit: return RunEnd::time_limit;
     default: return RunEnd::stopped;
@@ -183,6 +200,22 @@ BatchResult::Earlier earlier_machine(uint64_t back) {
     e.dsp_line = line_of_address(e.dsp);
     e.phase = bus_phase_text(uint8_t(register_values[reg::SBCL]));
     return e;
+}
+
+// What the host is told of the stop the run has analysed.
+HostStop host_stop_of(const BatchResult& r, int number, uint64_t now) {
+    HostStop stop;
+    stop.number = number;
+    stop.time_us = now;
+    stop.dstat = r.dstat;
+    stop.sstat0 = r.sstat0;
+    stop.dsps = r.dsps;
+    stop.dsp = r.dsp;
+    stop.line = r.dsp_line;
+    bool dma = (r.dstat & dstat_cause_mask) != 0;
+    if (dma && (r.dstat & dstat_interrupt_instruction)) stop.vector = r.dsps;
+    stop.causes = stop_cause_list(dma ? r.dstat : 0, r.sstat0, r.ran_off_end);
+    return stop;
 }
 
 void analyse_stop(RunEnd end, BatchResult& r) {
@@ -351,24 +384,38 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
 
-    HostSession host(options.host_rules);
-    if (std::string why; !host.check_labels(options.listing, why)) {
-        problem(r, err, why);
+    std::string why;
+    std::unique_ptr<Host> host = make_batch_host(options.host_program, options.host_rules, why);
+    std::optional<HostProblem> unready = host ? host->prepare() : std::nullopt;
+    if (!why.empty() || unready) {
+        problem(r, err, !why.empty() ? why : unready->text);
+        r.status = unready && unready->host_failed ? batch_status::host_failed : batch_status::cannot_load;
         r.summary = r.problems.back();
-        set_register_read_observer(nullptr);
         return r;
     }
 
     uint64_t first = instructions();
     if (limit) limit(options.max_instructions);
-    load_dsp(line_code_address(start).physical());
-    start_chip(RunMode::full_run);
-    // Each stop a host rule takes resumes the chip; the stop no rule takes (or a rule
-    // ending the run) is the run's end, reported as ever.
+    uint32_t start_address = line_code_address(start).physical();
+    HostTelling tell{r.host_stops, err, options.trace_note};
+    std::optional<HostOutcome> host_end;
+    if (host) {
+        if (HostOutcome o = host_starts(*host, start_address, tell); o.finished) host_end = o;
+    } else {
+        load_dsp(start_address);
+        start_chip(RunMode::full_run);
+    }
+    // Each stop the host answers goes on with the run; the stop it leaves (or an end it
+    // decides) is the run's end, reported as ever.
     const BatchResult before_stop = r;
-    std::optional<int> host_status;
-    for (int number = 1;; ++number) {
-        r.end = wait_for_stop(options, instructions, first);
+    RunClock clock;
+    for (int number = 1; !host_end;) {
+        WaitEnd waited = wait_for_stop(options, instructions, first, clock, host ? host->next_timer() : std::nullopt);
+        if (waited == WaitEnd::woken) {
+            if (HostOutcome o = host_takes_timers(*host, clock.now, tell); o.finished) host_end = o;
+            continue;
+        }
+        r.end = run_end_of(waited);
         r.instructions = instructions() - first;
         if (r.end == RunEnd::instruction_limit)
             r.messages.push_back("Instruction limit reached: the chip was aborted after " +
@@ -377,11 +424,10 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
             r.messages.push_back("Time limit reached: the chip was aborted after " +
                                  std::to_string(options.max_units / 1000) + " ms of its time without a stop");
         analyse_stop(r.end, r);
-        if (r.end != RunEnd::stopped || host.empty()) break;
-        StopFacts facts{(r.dstat & dstat_cause_mask) != 0, r.sstat0 != 0, r.dstat, r.sstat0, r.dsps, r.dsp};
-        HostOutcome outcome = host_takes_stop(host, facts, r.dsp_line, number, r.host_stops, err, options.trace_note);
+        if (r.end != RunEnd::stopped || !host) break;
+        HostOutcome outcome = host_takes_stop(*host, host_stop_of(r, number++, clock.now), tell);
         if (outcome.finished) {
-            host_status = outcome.status;
+            host_end = outcome;
             break;
         }
         std::vector<std::string> stops = std::move(r.host_stops);
@@ -390,14 +436,18 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     }
     if (limit) limit(~0ull);
     r.registers = register_values;
-    // With a host, success is a rule's end = "success" or the interrupt expected.
+    // With a host, success is its finish(true) (a rule's end = "success") or the
+    // interrupt expected.
     bool nothing_expected = !expected.expect_int && !expected.expect_end;
-    if (host_status == batch_status::other_stop) r.failures.push_back("a host rule ended the run in failure");
-    else if (r.end == RunEnd::stopped && !host_status && !host.empty() && nothing_expected)
-        r.failures.push_back("no host rule takes this stop, and no interrupt was expected");
+    std::optional<int> host_status = host_end ? host_end->status : std::nullopt;
+    if (host_status && *host_status != batch_status::success) r.failures.push_back(host_end->failure);
+    else if (r.end == RunEnd::stopped && !host_status && host && nothing_expected)
+        r.failures.push_back("the host does not answer this stop, and no interrupt was expected");
     else if (r.end == RunEnd::stopped && !host_status) judge_stop(expected, r);
     bool addresses_found = check_memory(expected, own.bytes, r);
-    r.status = addresses_found ? status_of(r) : batch_status::usage;
+    r.status = !addresses_found                         ? batch_status::usage
+               : host_status == batch_status::host_failed ? batch_status::host_failed
+                                                          : status_of(r);
     r.summary = stop_words(r);
     if (options.back != 0 && r.end != RunEnd::not_run) r.earlier = earlier_machine(options.back);
     return r;

@@ -134,9 +134,10 @@ uint32_t dsp_address_of_line(uint16_t line) {
     return code.is_null() ? 0 : code.physical();
 }
 
-WaitEnd wait_for_chip_stop(const WaitRules& rules) {
+namespace {
+
+WaitEnd wait_and_count(const WaitRules& rules, uint64_t& units) {
     const uint64_t first = rules.instructions ? rules.instructions() : 0;
-    uint64_t units = 0;
     while (!chip_stopped()) {
         uint64_t done = rules.instructions ? rules.instructions() - first : 0;
         WaitEnd limit = done >= rules.max_instructions ? WaitEnd::instruction_limit
@@ -146,17 +147,28 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules) {
             abort_chip();
             return limit;
         }
+        if (units >= rules.wake_units) return WaitEnd::woken;
         if (rules.give_up && rules.give_up()) {
             if (chip_stopped()) return WaitEnd::stopped;
             if (rules.before_abort) rules.before_abort();
             abort_chip();
             return WaitEnd::aborted;
         }
-        uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done, rules.max_units - units});
+        uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done,
+                                             rules.max_units - units, rules.wake_units - units});
         rules.spend_passes(uint32_t(pause));
         units += pause;
     }
     return WaitEnd::stopped;
+}
+
+} // namespace
+
+WaitEnd wait_for_chip_stop(const WaitRules& rules) {
+    uint64_t units = 0;
+    WaitEnd end = wait_and_count(rules, units);
+    if (rules.units_waited != nullptr) *rules.units_waited += units;
+    return end;
 }
 
 StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {
