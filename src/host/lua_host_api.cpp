@@ -94,6 +94,14 @@ int script_address(lua_State* L) {
     return 1;
 }
 
+int script_table_entry(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    std::optional<uint32_t> at = script_symbols::table_entry(name);
+    if (!at) return luaL_error(L, "no TABLE entry %s in the listing", name);
+    lua_pushinteger(L, *at);
+    return 1;
+}
+
 int script_entry(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     std::optional<uint32_t> at = script_symbols::entry(name);
@@ -243,6 +251,7 @@ void open_host_api(lua_State* L) {
                                       {nullptr, nullptr}};
     const luaL_Reg script_functions[] = {{"address", script_address}, {"entry", script_entry},
                                          {"absolute", script_absolute}, {"patch", script_patch},
+                                         {"table_entry", script_table_entry},
                                          {nullptr, nullptr}};
     set_functions(L, "reg", reg_functions);
     set_functions(L, "mem", mem_functions);

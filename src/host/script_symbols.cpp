@@ -83,6 +83,25 @@ std::optional<uint32_t> address(const std::string& name) {
     return std::nullopt;
 }
 
+// The entries follow their TABLE line, each but the last ending in '\'; offsets count
+// over the whole table area, 8 bytes an entry, as the loader lays them out.
+std::optional<uint32_t> table_entry(const std::string& name) {
+    bool in_table = false;
+    uint32_t entries = 0;
+    for (uint16_t n = 1; n <= listing.line_count; ++n) {
+        std::string_view text = past_blanks(code_part(line_text(n)));
+        if (after_keyword(text, "TABLE")) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table || text.empty()) continue;
+        if (declares(text, name, '=')) return uint32_t(table_area_segment) * 16 + 8 * entries;
+        ++entries;
+        in_table = text.find_last_not_of(" \t") != std::string_view::npos && text[text.find_last_not_of(" \t")] == '\\';
+    }
+    return std::nullopt;
+}
+
 std::optional<uint32_t> entry(const std::string& name) {
     for (uint16_t n = 1; n <= listing.line_count; ++n) {
         std::optional<std::string_view> rest = after_keyword(code_part(line_text(n)), "ENTRY");

@@ -20,6 +20,9 @@ namespace script_symbols {
 
 // A label's or a data definition's physical address.
 std::optional<uint32_t> address(const std::string& name);
+// The physical address of a TABLE entry (its count and address words, or its ID),
+// in the table area.
+std::optional<uint32_t> table_entry(const std::string& name);
 // The address of a label an ENTRY line exports.
 std::optional<uint32_t> entry(const std::string& name);
 // An ABSOLUTE name's value.
