@@ -434,6 +434,11 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         r = before_stop;
         r.host_stops = std::move(stops);
     }
+    if (host_end && r.end == RunEnd::not_run) {  // ended at the start or by a timer: the chip as it stands
+        r.end = RunEnd::stopped;
+        r.instructions = instructions() - first;
+        analyse_stop(r.end, r);
+    }
     if (limit) limit(~0ull);
     r.registers = register_values;
     // With a host, success is its finish(true) (a rule's end = "success") or the

@@ -87,8 +87,8 @@ void count_hook(lua_State* L, lua_Debug* ar) {
     s.instructions += hook_step;
     if (s.instructions <= LuaHost::instruction_bound) return;
     lua_getinfo(L, "Sl", ar);
-    lua_pushfstring(L, "%s:%d: %s runs past %d Lua instructions (a loop that never ends?)", ar->short_src,
-                    ar->currentline, s.handler, int(LuaHost::instruction_bound));
+    lua_pushfstring(L, "%s:%d: runs past %d Lua instructions (a loop that never ends?)", ar->short_src,
+                    ar->currentline, int(LuaHost::instruction_bound));
     lua_error(L);
 }
 
@@ -142,7 +142,7 @@ int open_sandbox(lua_State* L) {
 std::string error_text(const State& s, int status, const char* message) {
     if (status == LUA_ERRMEM)
         return std::string(s.refused_where[0] != '\0' ? s.refused_where : s.path.c_str()) + ": " + s.handler +
-               " holds more than " + std::to_string(LuaHost::memory_bound >> 20) + " MiB";
+               ": holds more than " + std::to_string(LuaHost::memory_bound >> 20) + " MiB";
     std::string text = message != nullptr ? message : "an error without a message";
     size_t colon = text.find(':');
     size_t second = colon == std::string::npos ? colon : text.find(": ", colon + 1);
