@@ -7,6 +7,7 @@
 #include "host/host_machine.h"
 #include "host/lua_host.h"
 #include "listing/loaded_listing.h"
+#include "listing/symbols.h"
 
 namespace zintu {
 
@@ -14,46 +15,51 @@ namespace {
 
 namespace machine = host_machine;
 
-std::optional<uint32_t> label_address(const std::vector<ListingLabel>& labels, const std::string& name) {
-    for (const ListingLabel& l : labels)
-        if (l.name == name) return l.address;
-    return std::nullopt;
+std::optional<uint32_t> label_address(const std::string& name) {
+    const Symbol* label = find_label(name);
+    return label != nullptr ? label->address : std::nullopt;
 }
 
 // Where a label's code ends: the next label's address above it, or the end of memory.
-uint32_t label_end(const std::vector<ListingLabel>& labels, uint32_t start) {
+uint32_t label_end(uint32_t start) {
     uint32_t end = 0xFFFFFFFF;
-    for (const ListingLabel& l : labels)
-        if (l.address > start) end = std::min(end, l.address);
+    for (const Symbol* l : listing_labels())
+        if (*l->address > start) end = std::min(end, *l->address);
     return end;
 }
+
+// A name in a rule's value: a label's address, else a register's value (or, while the
+// rules are checked, 1), else another symbol's address (a definition, an EXTERN cell)
+// or value (an ABSOLUTE).
+std::optional<uint32_t> name_value(const std::string& name, bool registers_read) {
+    if (std::optional<uint32_t> a = label_address(name)) return a;
+    if (int index = machine::register_index(name); index >= 0)
+        return registers_read ? machine::read_register(index) : 1;
+    const Symbol* s = find_symbol(name);
+    if (s == nullptr) return std::nullopt;
+    return s->kind == SymbolKind::absolute ? s->value : s->address;
+}
+
+bool lowest_bit_of_zero(const std::string& why) { return why.find("lowest_bit of 0") != std::string::npos; }
 
 } // namespace
 
 std::optional<std::string> HostSession::check(const HostRule& rule) const {
     for (const std::string* name : {&rule.at_label, &rule.resume_label})
-        if (!name->empty() && !label_address(labels_, *name)) return "no label " + *name + " in the listing";
-    // Each value with every name it uses known: a label's address, any register's 1.
-    NameResolver known = [&](const std::string& name) -> std::optional<uint32_t> {
-        if (std::optional<uint32_t> a = label_address(labels_, name)) return a;
-        if (std::optional<uint32_t> a = script_symbols::address(name)) return a;
-        return machine::register_index(name) >= 0 ? std::optional<uint32_t>(1) : std::nullopt;
-    };
+        if (!name->empty() && find_label(*name) == nullptr) return "no label " + *name + " in the listing";
+    NameResolver known = [](const std::string& name) { return name_value(name, false); };
     std::string why;
     for (const auto& [reg, expression] : rule.writes) {
         if (machine::register_index(reg) < 0) return "no register " + reg + " to write";
-        if (!evaluate_host_value(expression, known, why) && why.find("lowest_bit of 0") == std::string::npos)
-            return "write." + reg + " = " + why;
+        if (!evaluate_host_value(expression, known, why) && !lowest_bit_of_zero(why)) return "write." + reg + " = " + why;
     }
     for (const auto& [at, expression] : rule.patches)
         for (const std::string* value : {&at, &expression})
-            if (!evaluate_host_value(*value, known, why) && why.find("lowest_bit of 0") == std::string::npos)
-                return "patch " + why;
+            if (!evaluate_host_value(*value, known, why) && !lowest_bit_of_zero(why)) return "patch " + why;
     return std::nullopt;
 }
 
 std::optional<HostProblem> HostSession::prepare() {
-    labels_ = listing_labels();
     for (const HostRule& rule : rules_)
         if (std::optional<std::string> why = check(rule)) return HostProblem{rule.origin + ": " + *why};
     return std::nullopt;
@@ -72,8 +78,8 @@ bool HostSession::matches(const HostRule& rule, const HostStop& stop) const {
         break;
     }
     if (rule.at_label.empty()) return true;
-    std::optional<uint32_t> start = label_address(labels_, rule.at_label);
-    return start && stop.dsp >= *start && stop.dsp < label_end(labels_, *start);
+    std::optional<uint32_t> start = label_address(rule.at_label);
+    return start && stop.dsp >= *start && stop.dsp < label_end(*start);
 }
 
 HostAnswer HostSession::at_stop(const HostStop& stop) {
@@ -90,13 +96,7 @@ HostAnswer HostSession::at_stop(const HostStop& stop) {
 
 // Writes, then patches, each in the order written; then where to go on.
 void HostSession::apply(const HostRule& rule, const HostStop& stop, HostAnswer& answer) {
-    NameResolver names = [&](const std::string& name) -> std::optional<uint32_t> {
-        if (std::optional<uint32_t> a = label_address(labels_, name)) return a;
-        if (std::optional<uint32_t> a = script_symbols::address(name)) return a;
-        int index = machine::register_index(name);
-        if (index < 0) return std::nullopt;
-        return machine::read_register(index);
-    };
+    NameResolver names = [](const std::string& name) { return name_value(name, true); };
     auto value = [&](const std::string& expression) {
         std::string why;
         std::optional<uint32_t> v = evaluate_host_value(expression, names, why);
@@ -119,7 +119,7 @@ void HostSession::apply(const HostRule& rule, const HostStop& stop, HostAnswer& 
     switch (rule.then) {
     case HostRule::Then::resume_at_label:
         answer.what = HostAnswer::What::resume;
-        answer.resume_at = *label_address(labels_, rule.resume_label);
+        answer.resume_at = *label_address(rule.resume_label);
         break;
     case HostRule::Then::resume_at_dsp:
         answer.what = HostAnswer::What::resume;

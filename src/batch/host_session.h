@@ -14,7 +14,6 @@
 
 #include "batch/host_rules.h"
 #include "host/host.h"
-#include "host/script_symbols.h"
 
 namespace zintu {
 
@@ -36,7 +35,6 @@ private:
 
     std::vector<HostRule> rules_;
     std::vector<uint32_t> fired_;
-    std::vector<ListingLabel> labels_;  // the loaded listing's, read once by prepare
 };
 
 // The host of a batch run: its program (a Lua file) or else its rules; null for none.

@@ -118,14 +118,16 @@ int script_absolute(lua_State* L) {
     return 1;
 }
 
-// Writes the value into every word that uses the name; the number of them.
+// Writes the value into the field of every instruction word that uses the name, as a
+// driver patches its script; the number of them.
 int script_patch(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     lua_Integer value = luaL_checkinteger(L, 2);
     if (value < 0 || value > 0xFFFFFFFF) return luaL_error(L, "%I is not a 32-bit word", value);
     size_t sites = 0;
-    for (uint32_t at : script_symbols::use_sites(name)) {
-        machine::write_value(at, uint32_t(value), 4);
+    for (const SymbolUse& use : script_symbols::uses(name)) {
+        uint32_t word = machine::read_value(use.address, 4);
+        machine::write_value(use.address, script_symbols::patched(word, use, uint32_t(value)), 4);
         ++sites;
     }
     if (sites == 0) return luaL_error(L, "no instruction uses %s", name);
