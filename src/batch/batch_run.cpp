@@ -376,7 +376,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     }
 
     std::string why;
-    std::unique_ptr<Host> host = make_batch_host(options.host_program, options.host_rules, why);
+    std::unique_ptr<Host> host = make_batch_host(options.host_program, options.host_rules, options.listing, why);
     std::optional<HostProblem> unready = host ? host->prepare() : std::nullopt;
     if (!why.empty() || unready) {
         problem(r, err, !why.empty() ? why : unready->text);

@@ -46,7 +46,7 @@ bool lowest_bit_of_zero(const std::string& why) { return why.find("lowest_bit of
 
 std::optional<std::string> HostSession::check(const HostRule& rule) const {
     for (const std::string* name : {&rule.at_label, &rule.resume_label})
-        if (!name->empty() && find_label(*name) == nullptr) return "no label " + *name + " in the listing";
+        if (!name->empty() && find_label(*name) == nullptr) return "no label " + *name + " in " + listing_name_;
     NameResolver known = [](const std::string& name) { return name_value(name, false); };
     std::string why;
     for (const auto& [reg, expression] : rule.writes) {
@@ -138,10 +138,10 @@ void HostSession::apply(const HostRule& rule, const HostStop& stop, HostAnswer& 
 }
 
 std::unique_ptr<Host> make_batch_host(const std::string& program, const std::vector<HostRule>& rules,
-                                      std::string& error) {
+                                      const std::string& listing_name, std::string& error) {
     if (!program.empty()) return LuaHost::load(program, error);
     if (rules.empty()) return nullptr;
-    return std::make_unique<HostSession>(rules);
+    return std::make_unique<HostSession>(rules, listing_name);
 }
 
 namespace {

@@ -19,7 +19,8 @@ namespace zintu {
 
 class HostSession : public Host {
 public:
-    explicit HostSession(std::vector<HostRule> rules) : rules_(std::move(rules)), fired_(rules_.size(), 0) {}
+    HostSession(std::vector<HostRule> rules, std::string listing_name)
+        : rules_(std::move(rules)), fired_(rules_.size(), 0), listing_name_(std::move(listing_name)) {}
 
     // Every part of every rule, once the listing is loaded: its labels, its registers
     // and the names of its values. The problem names the rule's origin.
@@ -35,12 +36,13 @@ private:
 
     std::vector<HostRule> rules_;
     std::vector<uint32_t> fired_;
+    std::string listing_name_;  // for the messages
 };
 
 // The host of a batch run: its program (a Lua file) or else its rules; null for none.
 // nullptr and `error` set when the program cannot be compiled ("FILE:LINE: what").
 std::unique_ptr<Host> make_batch_host(const std::string& program, const std::vector<HostRule>& rules,
-                                      std::string& error);
+                                      const std::string& listing_name, std::string& error);
 
 // How a run goes on after the host's answer. `finished` false: the chip runs (or
 // stays halted, idle) and the run waits for its next stop. Otherwise `status` is the

@@ -100,7 +100,14 @@ void gather(StopReport& stop, const StopPass& pass) {
 
 } // namespace
 
+namespace {
+std::function<void()> start_observer;
+} // namespace
+
+void set_start_observer(std::function<void()> observer) { start_observer = std::move(observer); }
+
 void start_chip(RunMode mode, const std::function<void()>& hold) {
+    if (start_observer) start_observer();
     switch (mode) {
     case RunMode::single_step: start_single_step(); return;
     case RunMode::next_slow_step: set_register_bits(reg::DCNTL, dcntl_single_step | dcntl_start); return;

@@ -33,6 +33,9 @@ enum class RunMode {
 // Starts the chip. `hold` runs between the start and the poll of a keyed or SIGP run,
 // while the chip runs (the code window's prompt and its key).
 void start_chip(RunMode mode, const std::function<void()>& hold = {});
+// Told just before each start's register writes (the debugger's host program runs its
+// on_start before the first one); null for none.
+void set_start_observer(std::function<void()> observer);
 
 // Manual start mode, then DSP := the physical address; reads DMODE and DSP back.
 void load_dsp(uint32_t physical);

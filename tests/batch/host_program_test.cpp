@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleCheckedBeforeTheStart, ::testing::Values(
                 "write.SXFER = \"nothing + 1\": no label or register nothing"},
     BadRulePart{"PatchAtAMissingLabel", "patch = [ { at = \"nowhere\", value = 0 } ]\nresume = \"dsp\"\n",
                 "patch \"nowhere\": no label or register nowhere"},
-    BadRulePart{"ResumeAtAMissingLabel", "resume = \"nowhere\"\n", "no label nowhere in the listing"}),
+    BadRulePart{"ResumeAtAMissingLabel", "resume = \"nowhere\"\n", "no label nowhere in READ.LIS"}),
     [](const ::testing::TestParamInfo<BadRulePart>& info) { return std::string(info.param.name); });
 
 } // namespace
