@@ -78,6 +78,24 @@ INSTANTIATE_TEST_SUITE_P(Examples, ShippedHost, ::testing::Values(
              "the run ends in success: status 0x00 after 2 tries"}}),
     [](const ::testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
 
+// The complete example of docs/host-programs.md is the shipped one, word for word.
+std::string block_after(const std::string& text, const std::string& fence) {
+    size_t open = text.find(fence + "\n");
+    if (open == std::string::npos) return "";
+    open += fence.size() + 1;
+    return text.substr(open, text.find("```", open) - open);
+}
+
+TEST(HostProgramDocument, ItsCompleteExampleIsTheShippedOne) {
+    std::string doc = read_file(std::string(ZINTU_SOURCE_DIR) + "/../docs/host-programs.md");
+    std::string program = read_file(hosts + "read.lua"), bus = read_file(hosts + "read.toml");
+    std::string lua = block_after(doc, "```lua"), toml = block_after(doc, "```toml");
+    ASSERT_FALSE(lua.empty());
+    ASSERT_FALSE(toml.empty());
+    EXPECT_EQ(program.substr(program.find("local SCNTL1_RESELECTION")), lua);
+    EXPECT_EQ(bus.substr(bus.find("[[target]]")), toml);
+}
+
 // ---- what a program sees and may do ----
 
 TEST_F(HostProgram, OneCallSeesEveryCauseOfAStop) {
