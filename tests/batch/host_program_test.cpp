@@ -160,6 +160,28 @@ end
     EXPECT_TRUE(contains(r.out, "stops seen: 1")) << r.out;
 }
 
+// No clock, no randomness: the same run twice is the same run, and going back (--back)
+// reaches over what the host did, its writes being inputs like any other.
+TEST_F(HostProgram, TheSameRunGivesTheSameReportAndGoesBackThroughTheHostsActions) {
+    take_example("TWO", "two.toml", "two.lua");
+    ToolRun first = run("TWO.LIS --bus two.toml --back 40");
+    ToolRun second = run("TWO.LIS --bus two.toml --back 40");
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_TRUE(contains(first.out, "\n40 instructions before the end:\nDSP=")) << first.out;
+}
+
+TEST_F(HostProgram, ItsAnswersAndLogGoIntoTheTrace) {
+    assemble_to("READ.LIS", read_file(hosts + "READ.SS"));
+    write("read.toml", read_file(hosts + "read.toml"));
+    write("read.lua", read_file(hosts + "read.lua"));
+    ToolRun r = run("READ.LIS --bus read.toml", "ZINTU_TRACE=trace.txt");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string trace = read_file("trace.txt");
+    EXPECT_TRUE(contains(trace, "host log: READ of 16 blocks into the buffer at 0x00020030")) << trace;
+    EXPECT_TRUE(contains(trace, "host: stop 1, host read.lua: the chip stays halted")) << trace;
+}
+
 TEST_F(HostProgram, NoAnswerAtAStopEndsTheRunThere) {
     ToolRun r = read_with("function on_stop(stop) log('seen ' .. stop.number) end\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;

@@ -123,6 +123,29 @@ TEST_F(HostInTheDebugger, AnswersEachStopAndTheUsersStartKeyGoesOnFromIt) {
     ASSERT_EQ(boxes.size(), 2u);
 }
 
+class HostStartingElsewhere : public BusWorldDebugger {
+protected:
+    HostStartingElsewhere() {
+        std::string path = temp_ / "host.lua";
+        std::ofstream(path) << "function on_start() resume('bad') end\n"
+                               "function on_stop(stop) finish(stop.vector == 0xbad0, 'started at bad') end\n";
+        std::string why;
+        EXPECT_TRUE(install_debugger_host(path, why)) << why;
+    }
+    ~HostStartingElsewhere() override { remove_debugger_host(); }
+};
+
+TEST_F(HostStartingElsewhere, OnStartRunsBeforeTheFirstStartAndLoadsDsp) {
+    cursor_to(6);
+    key('d');
+    key('r');  // on_start loads DSP at bad before the start's writes
+    close_box("DMA Interrupt received");
+    h.when_on_screen("host: finished in success: started at bad", key::enter);
+    h.then([&] { EXPECT_EQ(register_value(reg::DSPS), "0000bad0") << h.screen_dump(); });
+    h.run({"-T.LIS"});
+    ASSERT_EQ(boxes.size(), 1u);
+}
+
 class ParityInTheDebugger : public BusWorldDebugger {
 protected:
     ParityInTheDebugger() : BusWorldDebugger("[[target]]\nid = 0\n[[target.fault]]\nkind = \"parity\"\nphase = \"CMD\"\n") {}
