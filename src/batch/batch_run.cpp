@@ -10,6 +10,7 @@
 #include "batch/host_session.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
+#include "chip_window/register_file_dialogs.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
 #include "debug/bus_phase.h"
