@@ -191,11 +191,12 @@ HostRule read_rule(const toml::table& t, const std::string& name) {
     }
     if (const toml::node* n = t.get("on_stop")) {
         std::optional<std::string> cause = n->value_exact<std::string>();
-        auto found = std::find_if(stop_cause_names.begin(), stop_cause_names.end(),
+        const auto& names = stop_cause::status_bits;
+        auto found = std::find_if(std::begin(names), std::end(names),
                                   [&](const StopCauseName& c) { return cause && *cause == c.name; });
-        if (found == stop_cause_names.end()) {
+        if (found == std::end(names)) {
             std::vector<std::string_view> words;
-            for (const StopCauseName& c : stop_cause_names) words.push_back(c.name);
+            for (const StopCauseName& c : names) words.push_back(c.name);
             refuse(*n, "host.on_stop must be one of " + sim::word_list(words, true));
         }
         rule.match = HostRule::Match::stop_cause;

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "host/stop_cause_names.h"
+#include "chip/stop_causes.h"
 
 namespace zintu {
+
+// The stop causes a rule can name are the status bits' (chip/stop_causes.h).
+using StopCauseName = stop_cause::StatusBit;
 
 struct HostRule {
     enum class Match { interrupt, interrupt_masked, stop_cause };

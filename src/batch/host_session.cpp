@@ -127,7 +127,7 @@ void HostSession::apply(const HostRule& rule, const HostStop& stop, HostAnswer& 
         break;
     case HostRule::Then::resume_past_dsp:
         answer.what = HostAnswer::What::resume;
-        answer.resume_at = stop.dsp + 8;
+        answer.resume_at = stop.dsp + instruction_bytes;
         break;
     case HostRule::Then::end_success:
     case HostRule::Then::end_failure:

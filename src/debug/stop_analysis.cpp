@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "chip/bit_list.h"
+#include "chip_window/bit_list.h"
 #include "chip/register_table.h"
 #include "chip/chip_access.h"
-#include "chip/register_window.h"
 #include "chip/stop_causes.h"
+#include "chip_window/register_window.h"
 #include "chip/stop_texts.h"
 #include "debug/code_window.h"
 #include "debug/run_core.h"

@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "chip/stop_causes.h"
 #include "debug/run_core.h"
 #include "debug/stop_analysis.h"
 #include "host/host_machine.h"
 #include "host/lua_host.h"
-#include "host/stop_cause_names.h"
+#include "host/host_stop.h"
 #include "listing/loader.h"
 
 namespace zintu {
@@ -62,20 +61,6 @@ void before_start() {
     else if (a.what == HostAnswer::What::resume) host_machine::load_dsp(a.resume_at);
 }
 
-HostStop host_stop_of(const StopReport& report, int number) {
-    HostStop stop;
-    stop.number = number;
-    stop.dstat = report.dstat;
-    stop.sstat0 = report.sstat0;
-    stop.dsps = report.dsps;
-    stop.dsp = report.dsp;
-    stop.line = report.line;
-    bool dma = report.causes.dma_interrupt;
-    if (dma && (report.dstat & stop_cause::dstat_interrupt_instruction)) stop.vector = report.dsps;
-    stop.causes = stop_cause_list(dma ? report.dstat : 0, report.causes.scsi_interrupt ? report.sstat0 : 0, false);
-    return stop;
-}
-
 std::string answer_line(const HostAnswer& a) {
     char where[48];
     std::string line;
@@ -101,7 +86,7 @@ std::string answer_stop(const StopReport& report) {
     DebuggerHost& h = *debugger_host;
     make_ready(h);
     if (h.program) {
-        HostAnswer a = h.program->at_stop(host_stop_of(report, ++h.stops));
+        HostAnswer a = h.program->at_stop(host_stop_of(report, ++h.stops, 0));
         if (a.what != HostAnswer::What::failed) return cut_to_the_row(answer_line(a));
         fail(h, a.text);
     }

@@ -164,11 +164,12 @@ end
 // reaches over what the host did, its writes being inputs like any other.
 TEST_F(HostProgram, TheSameRunGivesTheSameReportAndGoesBackThroughTheHostsActions) {
     take_example("TWO", "two.toml", "two.lua");
-    ToolRun first = run("TWO.LIS --bus two.toml --back 40");
-    ToolRun second = run("TWO.LIS --bus two.toml --back 40");
+    ToolRun first = run("TWO.LIS --bus two.toml --back 20");
+    ToolRun second = run("TWO.LIS --bus two.toml --back 20");
     EXPECT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_EQ(first.out, second.out);
-    EXPECT_TRUE(contains(first.out, "\n40 instructions before the end:\nDSP=")) << first.out;
+    // 20 of its 38 instructions back: before the last reselection the host answered.
+    EXPECT_TRUE(contains(first.out, "\n20 instructions before the end:\nDSP=")) << first.out;
 }
 
 TEST_F(HostProgram, ItsAnswersAndLogGoIntoTheTrace) {
