@@ -86,12 +86,37 @@ int mem_write(lua_State* L) {
 
 // ---- script ----
 
+// An address of the script image as it stands after script.relocate.
+uint32_t where_now(lua_State* L, uint32_t address) {
+    return script_symbols::in_image(address) ? address + host_state(L).relocated_by : address;
+}
+
 int script_address(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     std::optional<uint32_t> at = script_symbols::address(name);
     if (!at) return luaL_error(L, "no label or definition %s in the listing", name);
-    lua_pushinteger(L, *at);
+    lua_pushinteger(L, where_now(L, *at));
     return 1;
+}
+
+// Copies the script's code area to `base` and adds the distance to every word that
+// holds an address of the script itself, as a driver does that runs its script where
+// it allocated it; labels and resumes then name the copy.
+int script_relocate(lua_State* L) {
+    lua_Integer base = luaL_checkinteger(L, 1);
+    State& s = host_state(L);
+    uint32_t from = script_symbols::image_start(), size = script_symbols::image_size();
+    if (base < 0 || !machine::in_memory(uint64_t(base), size))
+        return luaL_error(L, "relocate: %I bytes at %I leave the PC's memory", lua_Integer(size), base);
+    if (s.relocated_by != 0) return luaL_error(L, "relocate: the script was moved already");
+    uint32_t distance = uint32_t(base) - from;
+    {
+        machine::write_bytes(uint32_t(base), machine::read_bytes(from, size));
+        for (uint32_t at : script_symbols::relocations())
+            machine::write_value(at + distance, machine::read_value(at + distance, 4) + distance, 4);
+    }
+    s.relocated_by = distance;
+    return 0;
 }
 
 int script_table_entry(lua_State* L) {
@@ -106,7 +131,7 @@ int script_entry(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     std::optional<uint32_t> at = script_symbols::entry(name);
     if (!at) return luaL_error(L, "no ENTRY %s in the listing", name);
-    lua_pushinteger(L, *at);
+    lua_pushinteger(L, where_now(L, *at));
     return 1;
 }
 
@@ -125,9 +150,10 @@ int script_patch(lua_State* L) {
     lua_Integer value = luaL_checkinteger(L, 2);
     if (value < 0 || value > 0xFFFFFFFF) return luaL_error(L, "%I is not a 32-bit word", value);
     size_t sites = 0;
+    uint32_t distance = host_state(L).relocated_by;
     for (const SymbolUse& use : script_symbols::uses(name)) {
-        uint32_t word = machine::read_value(use.address, 4);
-        machine::write_value(use.address, script_symbols::patched(word, use, uint32_t(value)), 4);
+        uint32_t at = use.address + (script_symbols::in_image(use.address) ? distance : 0);
+        machine::write_value(at, script_symbols::patched(machine::read_value(at, 4), use, uint32_t(value)), 4);
         ++sites;
     }
     if (sites == 0) return luaL_error(L, "no instruction uses %s", name);
@@ -150,7 +176,7 @@ int resume(lua_State* L) {
         const char* name = lua_tostring(L, 1);
         std::optional<uint32_t> at = script_symbols::address(name);
         if (!at) return luaL_error(L, "resume: no label %s in the listing", name);
-        address = *at;
+        address = where_now(L, *at);
     } else {
         lua_Integer at = luaL_checkinteger(L, 1);
         if (at < 0 || !machine::in_memory(uint64_t(at), 8)) return luaL_error(L, "resume: %I is no script address", at);
@@ -253,7 +279,7 @@ void open_host_api(lua_State* L) {
                                       {nullptr, nullptr}};
     const luaL_Reg script_functions[] = {{"address", script_address}, {"entry", script_entry},
                                          {"absolute", script_absolute}, {"patch", script_patch},
-                                         {"table_entry", script_table_entry},
+                                         {"table_entry", script_table_entry}, {"relocate", script_relocate},
                                          {nullptr, nullptr}};
     set_functions(L, "reg", reg_functions);
     set_functions(L, "mem", mem_functions);

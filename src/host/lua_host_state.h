@@ -29,6 +29,7 @@ struct LuaHost::State {
     const char* answered = nullptr;  // the function that gave it
 
     uint64_t now = 0;  // microseconds of the chip's time since the start
+    uint32_t relocated_by = 0;  // script.relocate's distance: added to every address in the image
     struct Timer {
         uint64_t due, id;
         int function_ref;

@@ -83,4 +83,37 @@ uint32_t patched(uint32_t word, const SymbolUse& use, uint32_t value) {
     return (word & ~use.field) | ((value << shift) & use.field);
 }
 
+uint32_t image_start() { return uint32_t(script_image_segment) * 16; }
+uint32_t image_size() { return listing.emit_ptr.physical() - image_start(); }
+bool in_image(uint32_t physical) { return physical >= image_start() && physical - image_start() < image_size(); }
+
+namespace {
+
+// A transfer (JUMP, CALL) or an I/O instruction (SELECT, WAIT RESELECT) with its
+// relative bit: its address word is a distance, which a move leaves as it is.
+bool takes_it_relative(uint32_t first_word) {
+    constexpr uint32_t transfer_relative = 0x00800000, io_relative = 0x04000000;
+    switch (first_word >> 30) {
+    case 1: return (first_word & io_relative) != 0;
+    case 2: return (first_word & transfer_relative) != 0;
+    default: return false;
+    }
+}
+
+} // namespace
+
+std::vector<uint32_t> relocations() {
+    std::vector<uint32_t> sites;
+    for (const Symbol& s : listing_symbols.symbols) {
+        if (!s.address || !in_image(*s.address)) continue;
+        for (const SymbolUse& use : s.uses) {
+            FarPtr code = line_code_address(use.line);
+            uint32_t words[2];
+            if (use.field != 0xFFFFFFFF || code.is_null() || !read_code_words(code, words)) continue;
+            if (!takes_it_relative(words[0]) && in_image(use.address)) sites.push_back(use.address);
+        }
+    }
+    return sites;
+}
+
 } // namespace zintu::script_symbols

@@ -27,4 +27,15 @@ std::vector<SymbolUse> uses(const std::string& name);
 // bits kept.
 uint32_t patched(uint32_t word, const SymbolUse& use, uint32_t value);
 
+// The script's code area: where the loader put it, and how many bytes it holds.
+uint32_t image_start();
+uint32_t image_size();
+// Whether a physical address lies in the code area.
+bool in_image(uint32_t physical);
+// The words that hold an address of the script itself (a label's, a definition's, an
+// EXTERN cell's, in a whole-word field of an instruction that does not take it
+// relative): what a driver adds its base to when it moves the script. Their physical
+// addresses in the code area.
+std::vector<uint32_t> relocations();
+
 } // namespace zintu::script_symbols

@@ -183,6 +183,25 @@ TEST_F(HostProgram, ItsAnswersAndLogGoIntoTheTrace) {
     EXPECT_TRUE(contains(trace, "host: stop 1, host read.lua: the chip stays halted")) << trace;
 }
 
+// script.relocate: the script runs from its copy, its absolute jumps moved with it.
+TEST_F(HostProgram, ARelocatedScriptRunsFromItsCopy) {
+    write("host.lua", R"(
+local BASE = 0x50000
+function on_start()
+  script.relocate(BASE)
+  log(string.format("start now at 0x%x", script.address("start")))
+  resume("start")
+end
+function on_stop(stop)
+  finish(stop.vector == 1 and stop.dsp > BASE and stop.dsp < BASE + 0x1000, string.format("DSP 0x%x", stop.dsp))
+end
+)");
+    ToolRun r = run(demo_ + " --host host.lua");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "log: start now at 0x50")) << r.out;
+    EXPECT_TRUE(contains(r.out, "the run ends in success: DSP 0x50")) << r.out;
+}
+
 TEST_F(HostProgram, NoAnswerAtAStopEndsTheRunThere) {
     ToolRun r = read_with("function on_stop(stop) log('seen ' .. stop.number) end\n");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
