@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/history.h"
+#include "platform/usage_words.h"
 #include "sim/bus_description.h"
 #include "sim/machine.h"
 #include "sim/machine_history.h"
@@ -210,12 +211,11 @@ int main(int argc, char** argv) {
     RunCommand command;
     std::string problem;
     if (!parse_run_command(argc, argv, command, problem)) {
-        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
-        print_run_usage(stderr);
+        print_bad_usage(program, problem, run_usage_line);
         return batch_status::usage;
     }
     if (command.help || command.version) {
-        if (command.help) print_run_usage(stdout);
+        if (command.help) print_run_help(stdout);
         else std::printf("%s %s\n", program, ZINTU_VERSION);
         return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
     }

@@ -18,6 +18,7 @@
 #include "listing/load_state.h"
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
+#include "platform/bounded_read.h"
 #include "platform/dos.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
@@ -336,8 +337,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
     if (!options.registers_file.empty()) {
-        if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
-            problem(r, err, "register file " + options.registers_file + " cannot be read");
+        if (std::string why = regular_file_problem(find_file_name(options.registers_file)); !why.empty()) {
+            problem(r, err, "register file " + options.registers_file + " cannot be read: " + why);
             r.summary = r.problems.back();
             return r;
         }

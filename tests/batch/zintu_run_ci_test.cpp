@@ -29,7 +29,7 @@ TEST_F(ZintuRunCi, BadArgumentsAreNamedByTheProgram) {
                           Case{"DEMO.LIS --report xml", "zintu-run: --report: 'xml' is not 'text' or 'json'\n"},
                           Case{"DEMO.LIS --dump 4000:0000", "zintu-run: --dump: '4000:0000' is not ADDR,LEN\n"},
                           Case{"DEMO.LIS --expect-bytes 0x40000=5", "zintu-run: --expect-bytes: '0x40000=5' has no whole bytes"},
-                          Case{"DEMO.LIS --frobnicate", "zintu-run: The following argument was not expected: --frobnicate\n"},
+                          Case{"DEMO.LIS --frobnicate", "zintu-run: unknown option --frobnicate\n"},
                           Case{"DEMO.LIS --start ''", "zintu-run: --start: an empty value\n"},
                           Case{"DEMO.LIS --expect-int ''", "zintu-run: --expect-int: an empty value\n"},
                           Case{"", "zintu-run: no listing to run\n"}}) {
