@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
@@ -17,6 +18,7 @@
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
 #include "memory/memory_window.h"
+#include "platform/keys.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -33,18 +35,28 @@ ZINTU_PROGRAM_OWNER(CodeWindowState, code_window);
     code_window.exec_line = 0;
 });
 
+bool line_out_of_view(uint16_t line, uint16_t top) {
+    return line < top || uint32_t(line) >= uint32_t(top) + code_window_rows;
+}
+
+uint16_t top_line_showing(uint16_t line, uint16_t top) { return line_out_of_view(line, top) ? line : top; }
+
 namespace {
 
-constexpr uint16_t rows_shown = 11;
+constexpr uint16_t rows_shown = code_window_rows;
 
-// Commands by scan code.
-namespace command {
-constexpr uint8_t none = 0x00, esc = 0x01, slow_run = 0x11, run = 0x13, sigp_run = 0x19, step = 0x1F,
-                  load_dsp = 0x20, slow_run_next = 0x21, go_regs = 0x22, keyed_run = 0x25, loop_run = 0x26,
-                  chip_reset = 0x2E, breakpoint = 0x30, memory = 0x32, find = 0x35, home = 0x47, up = 0x48,
-                  pgup = 0x49, end = 0x4F, down = 0x50, pgdn = 0x51,
-                  run_to_cursor = 0x23, step_over = 0x18, step_back = 0x16, back_to_start = 0x0E;
-} // namespace command
+// Where the window's parts stand on the screen.
+struct Place {
+    int row, column, width, height;
+};
+constexpr Place listing_place{2, 0, 78, rows_shown};
+constexpr Place phase_place{14, 2, 20, 1};    // on the listing's bottom border
+constexpr Place legend_place{15, 2, 76, 1};
+constexpr Place loop_place{2, 40, 30, 1};     // on the listing's top border
+
+WindowHandle open_at(int page, const Place& p, uint16_t attr, uint16_t border) {
+    return wn_open(page, p.row, p.column, p.width, p.height, attr, border);
+}
 
 // One opening of the window: what does not survive Esc.
 struct Session {
@@ -53,19 +65,16 @@ struct Session {
     WindowHandle legend_window = nullptr;
     uint32_t dsp_load_address = 0;
     bool dsp_loaded = false;  // D has loaded dsp_load_address in this opening
-    uint8_t pending = command::none;
+    bool slow_run_next = false;  // the slow run goes on: the next pass steps without a key
+    bool leave = false;          // Esc
 };
 
 uint16_t ordinary_attr() { return make_attr(0, 6, 8, 8); }
 uint16_t cursor_attr() { return make_attr(7, 6, 0, 0); }
-uint16_t report_attr() { return make_attr(0, 2, 0, 8); }
-uint16_t error_attr() { return make_attr(0, 4, 0, 8); }
 
 CodeWindowState& cw = code_window;
 
-bool cursor_out_of_view() {
-    return cw.cursor_line < cw.top_line || uint32_t(cw.cursor_line) >= uint32_t(cw.top_line) + rows_shown;
-}
+bool cursor_out_of_view() { return line_out_of_view(cw.cursor_line, cw.top_line); }
 
 bool cursor_on_a_line() { return cw.cursor_line >= 1 && cw.cursor_line <= listing.line_count; }
 bool cursor_line_has_code() { return cursor_on_a_line() && !line_code_address(cw.cursor_line).is_null(); }
@@ -139,20 +148,20 @@ void run_until_stop(RunMode mode, const std::function<void()>& hold = {}) {
     cw.top_line = wait_for_stop(cw.top_line);
 }
 
-void slow_run_step(Session& s, bool first) {
-    run_until_stop(first ? RunMode::single_step : RunMode::next_slow_step);
+void slow_run_step(Session& s, RunMode mode) {
+    run_until_stop(mode);
     pace_slow_run(register_files.poll_speed);
-    if (slow_run_goes_on()) s.pending = command::slow_run_next;
+    s.slow_run_next = slow_run_goes_on();
 }
 
 void keyed_run() {
     run_until_stop(RunMode::keyed_run,
-                   [] { message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_attr()); });
+                   [] { message_box("Executing Key'd Run;\nPress any Key to begin interrupt polling", report_colour()); });
 }
 
 void sigp_run() {
     run_until_stop(RunMode::sigp_run,
-                   [] { message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_attr()); });
+                   [] { message_box("Press any Key to Set SIGP bit in ISTAT regigster", report_colour()); });
 }
 
 void load_dsp_at_cursor(Session& s) {
@@ -174,15 +183,15 @@ void print_iteration(WindowHandle w) {
 // needs one in this opening of the window (and since the last chip reset): without it
 // the restart address would be wherever DSP happens to stand, possibly outside the
 // script.
-void loop_run(const Session& s) {
+void loop_run(Session& s) {
     if (!s.dsp_loaded) {
         message_box("ERROR:\nNo DSP load yet: put the cursor on the line\nto loop from and press D first.",
-                    error_attr());
+                    error_colour());
         return;
     }
     note_start_key();
     cw.loop_counter = 1;
-    WindowHandle w = wn_open(page_no_border, 2, 40, 30, 1, ordinary_attr(), ordinary_attr());
+    WindowHandle w = open_at(page_no_border, loop_place, ordinary_attr(), ordinary_attr());
     if (w != nullptr) print_iteration(w);
     while (cw.loop_counter != 0) {
         if (key_waiting()) {
@@ -200,109 +209,121 @@ void loop_run(const Session& s) {
 
 // The reset file puts DSP elsewhere, so a loop run needs a new D afterwards.
 void confirm_chip_reset(Session& s) {
-    uint8_t key = message_box("If your Sure you want to Reset the Chip\n Press 'C' again", error_attr());
-    if (key != command::chip_reset) return;
+    uint8_t key = message_box("If your Sure you want to Reset the Chip\n Press 'C' again", error_colour());
+    if (key != scan::c) return;
     cw.exec_line = 0;
     s.dsp_loaded = false;
     chip_reset();
 }
 
-// ---- the key loop
+// ---- the key table
 
-// Performs one command; false for Esc.
-bool perform(Session& s, uint8_t c) {
-    switch (c) {
-    case command::esc: return false;
-    case command::slow_run:
-        note_start_key();
-        slow_run_step(s, true);
-        break;
-    case command::slow_run_next: slow_run_step(s, false); break;
-    case command::run:
-        note_start_key();
-        run_until_stop(RunMode::full_run);
-        break;
-    case command::sigp_run:
-        note_start_key();
-        sigp_run();
-        break;
-    case command::step:
-        note_start_key();
-        run_until_stop(RunMode::single_step);
-        break;
-    case command::run_to_cursor:
-        note_start_key();
-        cw.top_line = run_to_line(cw.cursor_line, cw.top_line);
-        break;
-    case command::step_over:
-        note_start_key();
-        cw.top_line = step_over(cw.top_line);
-        break;
-    case command::load_dsp: load_dsp_at_cursor(s); break;
-    case command::go_regs: register_window(); break;
-    case command::keyed_run:
-        note_start_key();
-        keyed_run();
-        break;
-    case command::loop_run: loop_run(s); break;
-    case command::chip_reset: confirm_chip_reset(s); break;
-    case command::breakpoint:
-        if (cursor_line_has_code()) toggle_breakpoint(cw.cursor_line);
-        break;
-    case command::memory:
-        if (cursor_line_has_code()) open_memory_window(line_code_address(cw.cursor_line), "CODE MEM");
-        break;
-    case command::find: find_in_listing(); break;
-    case command::step_back: cw.top_line = step_back_one_instruction(cw.top_line); break;
-    case command::back_to_start: cw.top_line = back_to_last_start(cw.top_line); break;
-    case command::home: move_home(); break;
-    case command::up: move_up(); break;
-    case command::pgup: page_up(); break;
-    case command::end: move_end(); break;
-    case command::down: move_down(); break;
-    case command::pgdn: page_down(); break;
-    default: break;
-    }
-    return true;
+// What a key is to the history: a start key marks where Backspace returns to before
+// its handler runs; L marks it itself, once it knows it starts.
+enum class Start : uint8_t { none, key, by_handler };
+
+struct CommandKey {
+    uint8_t scan;
+    const char* legend;  // its word in the legend line, nullptr when it has none
+    Start start;
+    void (*handler)(Session&);
+};
+
+// The legend shows the keys that have a word, in this order.
+constexpr CommandKey command_keys[] = {
+    {scan::d, "D=DSP_LOAD", Start::none, load_dsp_at_cursor},
+    {scan::r, "R=RUN", Start::key, [](Session&) { run_until_stop(RunMode::full_run); }},
+    {scan::s, "S=STEP", Start::key, [](Session&) { run_until_stop(RunMode::single_step); }},
+    {scan::w, "W=SLOW", Start::key, [](Session& s) { slow_run_step(s, RunMode::single_step); }},
+    {scan::c, "C=CHIP_RST", Start::none, confirm_chip_reset},
+    {scan::m, "M=MEM", Start::none,
+     [](Session&) {
+         if (cursor_line_has_code()) open_memory_window(line_code_address(cw.cursor_line), "CODE MEM");
+     }},
+    {scan::b, "B=Break", Start::none,
+     [](Session&) {
+         if (cursor_line_has_code()) toggle_breakpoint(cw.cursor_line);
+     }},
+    {scan::g, "G=Go_Regs", Start::none, [](Session&) { register_window(); }},
+    {scan::slash, "/=FIND", Start::none, [](Session&) { find_in_listing(); }},
+    {scan::esc, nullptr, Start::none, [](Session& s) { s.leave = true; }},
+    // The slow run's next step: what the slow run does by itself after a plain step.
+    {scan::f, nullptr, Start::none, [](Session& s) { slow_run_step(s, RunMode::next_slow_step); }},
+    {scan::p, nullptr, Start::key, [](Session&) { sigp_run(); }},
+    {scan::k, nullptr, Start::key, [](Session&) { keyed_run(); }},
+    {scan::l, nullptr, Start::by_handler, loop_run},
+    {scan::h, nullptr, Start::key, [](Session&) { cw.top_line = run_to_line(cw.cursor_line, cw.top_line); }},
+    {scan::o, nullptr, Start::key, [](Session&) { cw.top_line = step_over(cw.top_line); }},
+    {scan::u, nullptr, Start::none, [](Session&) { cw.top_line = step_back_one_instruction(cw.top_line); }},
+    {scan::backspace, nullptr, Start::none, [](Session&) { cw.top_line = back_to_last_start(cw.top_line); }},
+    {scan::home, nullptr, Start::none, [](Session&) { move_home(); }},
+    {scan::up, nullptr, Start::none, [](Session&) { move_up(); }},
+    {scan::pgup, nullptr, Start::none, [](Session&) { page_up(); }},
+    {scan::end, nullptr, Start::none, [](Session&) { move_end(); }},
+    {scan::down, nullptr, Start::none, [](Session&) { move_down(); }},
+    {scan::pgdn, nullptr, Start::none, [](Session&) { page_down(); }},
+};
+
+const CommandKey* command_of(uint8_t scan_code) {
+    for (const CommandKey& k : command_keys)
+        if (k.scan == scan_code) return &k;
+    return nullptr;  // unlisted keys are ignored
 }
+
+std::string legend_text() {
+    std::string text;
+    for (const CommandKey& k : command_keys) {
+        if (k.legend == nullptr) continue;
+        if (!text.empty()) text += ' ';
+        text += k.legend;
+    }
+    return text;
+}
+
+void perform(Session& s, const CommandKey& k) {
+    if (k.start == Start::key) note_start_key();
+    k.handler(s);
+}
+
+// ---- the key loop
 
 void key_loop(Session& s) {
     if (cw.top_line > cw.cursor_line) cw.top_line = cw.cursor_line;
     // A window first opened before any listing leaves 0 behind; line 0 is no line.
     if (cw.top_line == 0) cw.top_line = 1;
-    for (;;) {
+    while (!s.leave) {
         draw_listing(s);
         if (s.phase_window != nullptr) show_bus_phase(s.phase_window);
-        uint8_t c = s.pending;
-        if (c == command::slow_run_next) refresh_screen();  // each step of the slow run is seen
+        uint8_t c = scan::f;
+        if (s.slow_run_next) refresh_screen();  // each step of the slow run is seen
         else c = scan_code_of(read_key());
-        s.pending = command::none;
-        if (!perform(s, c)) return;
+        s.slow_run_next = false;
+        if (const CommandKey* k = command_of(c)) perform(s, *k);
     }
+}
+
+void close_all(const Session& s) {
+    if (s.listing_window != nullptr) wn_close(s.listing_window);
+    if (s.legend_window != nullptr) wn_close(s.legend_window);
+    if (s.phase_window != nullptr) wn_close(s.phase_window);
 }
 
 } // namespace
 
 void open_code_window() {
     Session s;
-    s.listing_window = wn_open(page_growing, 2, 0, 78, 11, ordinary_attr(), make_attr(0, 0, 8, 0));
-    s.phase_window = wn_open(page_no_border, 14, 2, 20, 1, make_attr(3, 0, 0, 8), make_attr(3, 0, 0, 8));
-    uint16_t legend_attr = make_attr(7, 1, 0, 0);
-    s.legend_window = wn_open(page_no_border, 15, 2, 76, 1, legend_attr, legend_attr);
-    if (s.legend_window != nullptr)
-        wn_puts(s.legend_window, 0, 1, "D=DSP_LOAD R=RUN S=STEP W=SLOW C=CHIP_RST M=MEM B=Break G=Go_Regs /=FIND");
-    if (s.listing_window == nullptr) {
-        if (s.legend_window != nullptr) wn_close(s.legend_window);
-        if (s.phase_window != nullptr) wn_close(s.phase_window);
-        return;
+    s.listing_window = open_at(page_growing, listing_place, ordinary_attr(), make_attr(0, 0, 8, 0));
+    uint16_t phase_attr = make_attr(3, 0, 0, 8), legend_attr = make_attr(7, 1, 0, 0);
+    s.phase_window = open_at(page_no_border, phase_place, phase_attr, phase_attr);
+    s.legend_window = open_at(page_no_border, legend_place, legend_attr, legend_attr);
+    if (s.legend_window != nullptr) wn_puts(s.legend_window, 0, 1, legend_text().c_str());
+    if (s.listing_window != nullptr) {
+        wn_wrap(s.listing_window, 0);
+        hide_cursor();
+        wn_locate(s.listing_window, 0, 0);
+        key_loop(s);
     }
-    wn_wrap(s.listing_window, 0);
-    hide_cursor();
-    wn_locate(s.listing_window, 0, 0);
-    key_loop(s);
-    wn_close(s.listing_window);
-    if (s.legend_window != nullptr) wn_close(s.legend_window);
-    if (s.phase_window != nullptr) wn_close(s.phase_window);
+    close_all(s);
 }
 
 } // namespace zintu

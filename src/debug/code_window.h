@@ -13,6 +13,13 @@ struct CodeWindowState {
 
 extern CodeWindowState code_window;
 
+// The listing rows the window shows.
+constexpr uint16_t code_window_rows = 11;
+// Whether a line lies outside the rows shown from `top`; the top line that shows it:
+// top, or the line itself when it is out of view.
+bool line_out_of_view(uint16_t line, uint16_t top);
+uint16_t top_line_showing(uint16_t line, uint16_t top);
+
 // Shows the listing and runs its keys until Esc.
 void open_code_window();
 

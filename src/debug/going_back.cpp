@@ -13,8 +13,6 @@ namespace zintu {
 
 namespace {
 
-constexpr uint16_t rows_shown = 11;
-
 // As after a stop, but with nothing to report: the registers, then `>>` and the cursor
 // on DSP's line (a DSP on no line leaves the cursor and shows no `>>`).
 uint16_t show_where_it_stands(uint16_t top) {
@@ -22,13 +20,12 @@ uint16_t show_where_it_stands(uint16_t top) {
     code_window.exec_line = line_of_address(read_register(reg::DSP));
     if (code_window.exec_line != 0) code_window.cursor_line = code_window.exec_line;
     note_chip_stopped();
-    uint16_t line = code_window.cursor_line;
-    return line < top || uint32_t(line) >= uint32_t(top) + rows_shown ? line : top;
+    return top_line_showing(code_window.cursor_line, top);
 }
 
 uint16_t after_going_back(BackResult result, uint16_t top) {
     if (result == BackResult::no_earlier_state) {
-        message_box("No earlier state kept", make_attr(0, 4, 0, 8));
+        message_box("No earlier state kept", error_colour());
         return top;
     }
     return show_where_it_stands(top);

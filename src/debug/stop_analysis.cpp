@@ -18,17 +18,13 @@ namespace zintu {
 
 namespace {
 
-constexpr uint16_t rows_shown = 11;
-
-uint16_t error_attr() { return make_attr(0, 4, 0, 8); }
-uint16_t report_attr() { return make_attr(0, 2, 0, 8); }
 uint16_t bit_value_attr() { return make_attr(7, 4, 0, 0); }
 
 // A key while the chip shows nothing lets the user give up on it.
 bool user_gives_up() {
     if (!key_waiting()) return false;
     read_key();
-    message_box("ERROR:\nNo interrupt yet, press ESC when you think its there!", error_attr());
+    message_box("ERROR:\nNo interrupt yet, press ESC when you think its there!", error_colour());
     return true;
 }
 
@@ -36,7 +32,7 @@ WaitRules interactive_wait() {
     WaitRules rules;
     rules.spend_passes = count_empty_loop;
     rules.give_up = user_gives_up;
-    rules.before_abort = [] { message_box("ERROR:\nStill no interrupt\nAborting Script Execution. ", error_attr()); };
+    rules.before_abort = [] { message_box("ERROR:\nStill no interrupt\nAborting Script Execution. ", error_colour()); };
     return rules;
 }
 
@@ -58,17 +54,15 @@ bool show_pass(const StopPass& pass, OneTimeStopShown shown) {
         stop_text_of(text, sizeof text, what, stop_text::dstat_value, pass.dstat);
         code_window.loop_counter = 0;
         if (!(pass.one_time && shown == OneTimeStopShown::not_at_all))
-            message_box(text, report_attr(), bit_lines(reg::DSTAT, pass.dstat, bit_value_attr()));
+            message_box(text, report_colour(), bit_lines(reg::DSTAT, pass.dstat, bit_value_attr()));
     }
     if (pass.scsi_interrupt) {
         code_window.loop_counter = 0;
         stop_text_of(text, sizeof text, stop_text::scsi_interrupt, stop_text::sstat0_value, pass.sstat0);
-        message_box(text, report_attr(), bit_lines(reg::SSTAT0, pass.sstat0, bit_value_attr()));
+        message_box(text, report_colour(), bit_lines(reg::SSTAT0, pass.sstat0, bit_value_attr()));
     }
     return true;
 }
-
-bool out_of_view(uint16_t line, uint16_t top) { return line < top || uint32_t(line) >= uint32_t(top) + rows_shown; }
 
 } // namespace
 
@@ -87,13 +81,13 @@ uint16_t wait_for_stop(uint16_t top, OneTimeStopShown shown, StopReport* report)
     }
     settle_on_stop(stop);
     code_window.exec_line = stop.line;
-    if (stop.line == 0) message_box(stop_text::dsp_unknown, error_attr());
+    if (stop.line == 0) message_box(stop_text::dsp_unknown, error_colour());
     else code_window.cursor_line = stop.line;
     note_chip_stopped();
     std::string notice = bus().take_notice();  // a trace that lost lines, said once
-    if (!notice.empty()) message_box(notice.c_str(), error_attr());
+    if (!notice.empty()) message_box(notice.c_str(), error_colour());
     if (report != nullptr) *report = stop;
-    return out_of_view(code_window.cursor_line, top) ? code_window.cursor_line : top;
+    return top_line_showing(code_window.cursor_line, top);
 }
 
 } // namespace zintu

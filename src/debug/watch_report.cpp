@@ -36,6 +36,6 @@ std::string watch_hit_text(const WatchHit& hit) {
     return s + text + std::string(line_text(line)).substr(0, line_text_shown);
 }
 
-void report_watch_hit(const WatchHit& hit) { message_box(watch_hit_text(hit).c_str(), make_attr(0, 2, 0, 8)); }
+void report_watch_hit(const WatchHit& hit) { message_box(watch_hit_text(hit).c_str(), report_colour()); }
 
 } // namespace zintu

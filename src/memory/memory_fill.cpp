@@ -57,7 +57,7 @@ void refuse_fill(FillRange range, uint16_t start, int32_t count) {
     else
         std::snprintf(text, sizeof text, "Fill of %ld bytes from offset %04x\nreaches the end of the segment:\nnothing was written",
                       long(count), start);
-    message_box(text, make_attr(0, 4, 0, 8));
+    message_box(text, error_colour());
 }
 
 void write_sequence(uint16_t segment, uint16_t start, uint16_t count) {

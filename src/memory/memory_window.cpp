@@ -175,7 +175,7 @@ void ask_dump_address() {
     if (!address) {
         char text[96];
         std::snprintf(text, sizeof text, "Start Address \"%s\"\nis not a hex Segment:Offset", memory_window.dump_address_text);
-        message_box(text, make_attr(0, 4, 0, 8));
+        message_box(text, error_colour());
         return;
     }
     open_memory_window(*address, "Memory Dump");

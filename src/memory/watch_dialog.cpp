@@ -17,9 +17,6 @@ namespace {
 
 constexpr uint8_t field_attr = 7;
 
-uint16_t report_attr() { return make_attr(0, 2, 0, 8); }
-uint16_t error_attr() { return make_attr(0, 4, 0, 8); }
-
 // How many bytes after the marked one, or nothing when the field could not be shown.
 bool ask_bytes_after(int32_t& after) {
     uint16_t attr = make_attr(1, 7, 0, 0);
@@ -46,7 +43,7 @@ void refuse_range(WatchRangeCheck check, uint16_t start, int32_t after) {
     else
         std::snprintf(text, sizeof text, "Watch of %ld bytes after offset %04x\npasses the end of the segment:\nnothing is watched",
                       long(after), start);
-    say(text, error_attr());
+    say(text, error_colour());
 }
 
 } // namespace
@@ -62,7 +59,7 @@ void watch_marked_byte(uint16_t segment, uint16_t offset) {
     char text[120];
     if (remove_memory_watch_at(physical)) {
         std::snprintf(text, sizeof text, "Watch at %08lx removed", static_cast<unsigned long>(physical));
-        say(text, report_attr());
+        say(text, report_colour());
         return;
     }
     int32_t after = 0;
@@ -75,13 +72,13 @@ void watch_marked_byte(uint16_t segment, uint16_t offset) {
         std::snprintf(text, sizeof text, "Watching %08lx-%08lx (%lu byte%s):\na script write there halts the chip",
                       static_cast<unsigned long>(physical), static_cast<unsigned long>(physical + size - 1),
                       static_cast<unsigned long>(size), size == 1 ? "" : "s");
-        say(text, report_attr());
+        say(text, report_colour());
         break;
     case WatchAdded::all_taken:
-        say("All 8 watches are in use:\nW on the first byte of one removes it", error_attr());
+        say("All 8 watches are in use:\nW on the first byte of one removes it", error_colour());
         break;
     case WatchAdded::no_hardware:
-        say("This card cannot watch memory", error_attr());
+        say("This card cannot watch memory", error_colour());
         break;
     }
 }

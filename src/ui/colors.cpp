@@ -10,4 +10,7 @@ uint16_t make_attr(int background, int foreground, int extra, int emphasis) {
     return uint16_t(ex | (bg << 4) | (fg | em));
 }
 
+uint16_t error_colour() { return make_attr(0, 4, 0, 8); }
+uint16_t report_colour() { return make_attr(0, 2, 0, 8); }
+
 } // namespace zintu
