@@ -352,6 +352,14 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
 
+    for (const std::string& line : unresolved_addresses(options.dumps, options.expect_bytes, own.bytes, options.listing))
+        problem(r, err, line);
+    if (!r.problems.empty()) {  // nothing runs for a check that could not be made
+        r.status = batch_status::usage;
+        r.summary = r.problems.front();
+        return r;
+    }
+
     HostSession host(options.host_rules);
     if (std::string why; !host.check_labels(options.listing, why)) {
         problem(r, err, why);

@@ -110,10 +110,29 @@ TEST_F(ZintuRunCi, MemoryIsDumpedAndCheckedAfterTheStop) {
                                       "(1 of 5 bytes differ)\n"))
         << differs.out;
 
-    for (const char* bad : {"--dump nosuch,4", "--expect-bytes FFFF:FFFF=0001", "--dump 0xFFFFF,2"}) {
-        ToolRun named = run(demo_ + " " + bad);
-        EXPECT_EQ(named.status, 2) << bad << named.out;
+}
+
+// An ADDR that names nothing is the command line's fault: said before anything runs.
+TEST_F(ZintuRunCi, AnAddressThatNamesNothingIsRefusedBeforeTheStart) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    assemble_to("OWN.LIS", "; expect: bytes nowhere=00\nstart:\nINT 1\n");
+    for (const Case& c : {Case{"--dump nosuch,4", "zintu-run: --dump: nosuch is no label or definition of the listing\n"},
+                          Case{"--expect-bytes FFFF:FFFF=0001",
+                               "zintu-run: --expect-bytes: FFFF:FFFF reaches past the PC's memory (the first MiB)\n"},
+                          Case{"--dump 0xFFFFF,2", "zintu-run: --dump: 0xFFFFF reaches past the PC's memory (the first MiB)\n"}}) {
+        std::filesystem::remove("trace.txt");
+        ToolRun named = run(demo_ + " " + c.args, "ZINTU_TRACE=trace.txt");
+        EXPECT_EQ(named.status, 2) << c.args << named.out;
+        EXPECT_EQ(named.err, c.message) << c.args;
+        EXPECT_EQ(named.out, "") << c.args;
+        EXPECT_FALSE(contains(read_file("trace.txt"), "MOVE")) << c.args << ": the script ran";  // the load's reset only
     }
+    ToolRun own = run("OWN.LIS");
+    EXPECT_EQ(own.status, 2);
+    EXPECT_EQ(own.err, "zintu-run: OWN.LIS: expect: bytes nowhere is no label or definition of the listing\n");
 }
 
 TEST_F(ZintuRunCi, TheJsonReportHoldsTheStopRegistersAndDumps) {
