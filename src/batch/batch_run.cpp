@@ -8,6 +8,7 @@
 
 #include "batch/script_expectations.h"
 #include "batch/host_session.h"
+#include "batch/stop_cause_words.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip/stop_causes.h"
@@ -218,22 +219,16 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-std::string set_bits(int index, uint8_t value, uint8_t mask) {
-    std::string words;
-    for (int b = 7; b >= 0; --b)
-        if ((value & mask) >> b & 1) words += (words.empty() ? "" : ", ") + std::string(bit_descriptions[index][7 - b]);
-    return words;
-}
-
 // The expected stop, or the lines saying how this one differs.
 void judge_stop(const BatchOptions& options, BatchResult& r) {
     bool expects_end = options.expect_end || (options.expect_int && *options.expect_int == breakpoint_vector);
     if (r.ran_off_end && !expects_end) {
         r.failures.push_back("ran off the end of the script: END OF SCRIPTS reached, no interrupt instruction of its own");
     } else if (!r.interrupt && !r.ran_off_end) {
-        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got no interrupt instruction");
-        else if (options.expect_end) r.failures.push_back("expected the end of the script, got another stop");
-        else r.failures.push_back("not an interrupt instruction");
+        std::string cause = stop_cause_words(r.dstat, r.sstat0);
+        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + cause);
+        else if (options.expect_end) r.failures.push_back("expected the end of the script, got " + cause);
+        else r.failures.push_back("not an interrupt instruction: " + cause);
     } else if (options.expect_int && r.dsps != *options.expect_int) {
         r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + hex(r.dsps));
     } else if (options.expect_end && !options.expect_int && !r.ran_off_end) {
@@ -281,8 +276,7 @@ std::string stop_words(const BatchResult& r) {
     if (!r.failures.empty()) return r.failures.front() + "; " + place;
     if (r.ran_off_end) return "ran off the end of the script; " + place;
     if (r.interrupt) return "INT " + hex(r.dsps) + "; " + place;
-    if (r.sstat0 != 0) return "SCSI stop (" + set_bits(reg::SSTAT0, r.sstat0, 0xFF) + "); " + place;
-    return "DMA stop (" + set_bits(reg::DSTAT, r.dstat, dstat_cause_mask) + "); " + place;
+    return std::string(r.sstat0 != 0 ? "SCSI stop: " : "DMA stop: ") + stop_cause_words(r.dstat, r.sstat0) + "; " + place;
 }
 
 int status_of(const BatchResult& r) {

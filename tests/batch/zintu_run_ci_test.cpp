@@ -263,3 +263,32 @@ TEST_F(ZintuRunCi, SuiteOutcomesOfEveryKind) {
 
 } // namespace
 } // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// A summary line names the SCSI cause of a stop, in the text, JSON and JUnit reports.
+TEST_F(ZintuRunCi, SummariesNameTheScsiCause) {
+    assemble_to("TIMEOUT.LIS", "start:\nSELECT ATN 3, start\nINT 1\n");
+    assemble_to("MISMATCH.LIS", "identify = {0x80}\nstart:\nSELECT ATN 0, start\nMOVE 1, identify, WHEN DATA_IN\nINT 1\n");
+    struct Case {
+        const char* args;
+        const char* summary;
+    };
+    for (const Case& c :
+         {Case{"TIMEOUT.LIS --expect-int 1", "expected 0x1, got selection timeout (SSTAT0 0x20); stopped by line 2: "},
+          Case{"TIMEOUT.LIS", "not an interrupt instruction: selection timeout (SSTAT0 0x20); stopped by line 2: "},
+          Case{"MISMATCH.LIS", "not an interrupt instruction: phase mismatch (SSTAT0 0x80); stopped by line 4: "}}) {
+        ToolRun r = run(std::string(c.args) + " --report json --junit j.xml");
+        EXPECT_EQ(r.status, 1) << c.args;
+        nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+        EXPECT_EQ(j.value("summary", "").rfind(c.summary, 0), 0u) << c.args << ": " << j.value("summary", "");
+        EXPECT_TRUE(contains(read_file("j.xml"), std::string("<failure message=\"") + c.summary)) << read_file("j.xml");
+    }
+    ToolRun suite = run("TIMEOUT.LIS MISMATCH.LIS --expect-int 1");
+    EXPECT_TRUE(contains(suite.out, "FAIL TIMEOUT.LIS: expected 0x1, got selection timeout (SSTAT0 0x20); ")) << suite.out;
+    EXPECT_TRUE(contains(suite.out, "FAIL MISMATCH.LIS: expected 0x1, got phase mismatch (SSTAT0 0x80); ")) << suite.out;
+}
+
+} // namespace
+} // namespace zintu::test
