@@ -18,6 +18,7 @@
 #include "batch/instruction_budget.h"
 #include "batch/json_report.h"
 #include "batch/junit_report.h"
+#include "batch/report_text.h"
 #include "batch/run_command_line.h"
 #include "batch/suite_run.h"
 #include "build_info.h"
@@ -122,7 +123,7 @@ bool write_junit(const std::string& name, const std::vector<ScriptOutcome>& outc
 }
 
 std::string summary_line(const ScriptOutcome& o) {
-    return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + o.listing + ": " + o.summary + "\n";
+    return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + one_line(o.listing + ": " + o.summary) + "\n";
 }
 
 // The machine every script runs on, from the environment and --bus; false, with the

@@ -186,7 +186,7 @@ TEST_F(ZintuRunCi, AFolderOfScriptsIsATestSuite) {
               "2 passed, 2 failed\n");
     std::string xml = read_file("junit.xml");
     EXPECT_TRUE(contains(xml, "<testsuite name=\"zintu-run\" tests=\"4\" failures=\"2\" errors=\"0\"")) << xml;
-    EXPECT_TRUE(contains(xml, "<testcase classname=\"zintu-run\" name=\"suite/b_wrong.LIS\"")) << xml;
+    EXPECT_TRUE(contains(xml, "<testcase classname=\"suite\" name=\"suite/b_wrong.LIS\"")) << xml;
     EXPECT_TRUE(contains(xml, "<failure message=\"expected 0x4, got 0x3; stopped by line 2: INT 3\" type=\"stop\">DMA "
                               "Interrupt received\n"))
         << xml;
@@ -288,6 +288,59 @@ TEST_F(ZintuRunCi, SummariesNameTheScsiCause) {
     ToolRun suite = run("TIMEOUT.LIS MISMATCH.LIS --expect-int 1");
     EXPECT_TRUE(contains(suite.out, "FAIL TIMEOUT.LIS: expected 0x1, got selection timeout (SSTAT0 0x20); ")) << suite.out;
     EXPECT_TRUE(contains(suite.out, "FAIL MISMATCH.LIS: expected 0x1, got phase mismatch (SSTAT0 0x80); ")) << suite.out;
+}
+
+} // namespace
+} // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// JUnit as CI services read it: counts with skipped on both levels, the folder as the
+// class, each script's exit status as a property.
+TEST_F(ZintuRunCi, JunitCarriesSkippedTheFolderAsClassAndEachStatus) {
+    std::filesystem::create_directory("checks");
+    assemble_to("checks/pass.LIS", "start:\nINT 1\n");
+    assemble_to("checks/loop.LIS", "start:\nJUMP start\n");
+    assemble_to("top.LIS", "start:\nINT 2\n  ; expect: int 3\n");
+    ToolRun r = run("checks top.LIS --max-instructions 50 --junit j.xml");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    std::string xml = read_file("j.xml");
+    EXPECT_TRUE(contains(xml, "<testsuites name=\"zintu-run\" tests=\"3\" failures=\"2\" errors=\"0\" skipped=\"0\" ")) << xml;
+    EXPECT_TRUE(contains(xml, "<testsuite name=\"zintu-run\" tests=\"3\" failures=\"2\" errors=\"0\" skipped=\"0\" ")) << xml;
+    struct Case {
+        const char* classname;
+        const char* name;
+        int status;
+    };
+    for (const Case& c : {Case{"checks", "checks/loop.LIS", 124}, Case{"checks", "checks/pass.LIS", 0}, Case{".", "top.LIS", 1}}) {
+        std::string head = std::string("<testcase classname=\"") + c.classname + "\" name=\"" + c.name + "\" time=\"";
+        size_t at = xml.find(head);
+        ASSERT_NE(at, std::string::npos) << head << "\n" << xml;
+        std::string property = "<properties><property name=\"status\" value=\"" + std::to_string(c.status) + "\"/></properties>";
+        EXPECT_EQ(xml.find("<properties>", at), xml.find(property, at)) << c.name << "\n" << xml;
+    }
+}
+
+// A name with a line end, a tab or an escape sequence stays on its line in the text
+// report and sends no terminal control; in XML attributes those are references.
+TEST_F(ZintuRunCi, NamesWithControlCharactersAreEscapedInEveryReport) {
+    std::filesystem::create_directory("odd");
+    assemble_to("odd/a\tb.LIS", "start:\nINT 1\n");
+    assemble_to("odd/c\nd.LIS", "start:\nINT 1\n");
+    assemble_to("odd/e\x1b[31mf.LIS", "start:\nINT 1\n");
+    ToolRun r = run("odd --junit j.xml");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "PASS odd/a\\tb.LIS: INT 0x1; stopped by line 2: INT 1\n"
+              "PASS odd/c\\nd.LIS: INT 0x1; stopped by line 2: INT 1\n"
+              "PASS odd/e\\x1b[31mf.LIS: INT 0x1; stopped by line 2: INT 1\n"
+              "3 passed, 0 failed\n");
+    std::string xml = read_file("j.xml");
+    EXPECT_TRUE(contains(xml, "name=\"odd/a&#9;b.LIS\"")) << xml;
+    EXPECT_TRUE(contains(xml, "name=\"odd/c&#10;d.LIS\"")) << xml;
+    EXPECT_TRUE(contains(xml, "name=\"odd/e\xEF\xBF\xBD[31mf.LIS\"")) << xml;
+    EXPECT_EQ(xml.find('\x1b'), std::string::npos);
 }
 
 } // namespace
