@@ -16,7 +16,7 @@
 #include "platform/keys.h"
 #include "platform/scripted_console.h"
 #include "screen/window.h"
-#include "sim/machine.h"
+#include "sim/machine/machine.h"
 
 namespace {
 

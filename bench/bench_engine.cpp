@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/little_endian.h"
-#include "sim/machine.h"
+#include "sim/machine/machine.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/history.h"
-#include "sim/machine.h"
-#include "sim/machine_history.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_history.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/repetitions.h"
-#include "sim/scsi_bus.h"
-#include "sim/vcd_writer.h"
+#include "sim/scsi/scsi_bus.h"
+#include "sim/watch/vcd_writer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ root=${1:-$(dirname "$0")/..}
 cd "$root"
 
 # Lowest first; folders separated by a comma share a floor.
-floors='platform < sim < screen < ui < chip < listing < memory, help < debug < asm < batch < app < tools'
+floors='platform < sim/scsi < sim/engine < sim/watch < sim/machine < screen < ui < chip < listing < memory, help < debug < asm < batch < app < tools'
 
 if ! find src tools -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort |
     xargs awk -v floors="$floors" '
@@ -27,9 +27,11 @@ BEGIN {
     }
     faults = 0
 }
-function folder_of(path,    parts) {
-    split(path, parts, "/")
-    return parts[1] == "src" ? parts[2] : parts[1]
+# A folder, or a room of sim/ (sim/engine, sim/scsi, ...), which is a folder of its own.
+function folder_of(path,    parts, n) {
+    n = split(path, parts, "/")
+    if (parts[1] != "src") return parts[1]
+    return parts[2] == "sim" && n > 3 ? parts[2] "/" parts[3] : parts[2]
 }
 FNR == 1 { from = folder_of(FILENAME) }
 /^[ \t]*#[ \t]*include[ \t]*"/ {
@@ -37,8 +39,7 @@ FNR == 1 { from = folder_of(FILENAME) }
     sub(/^[^"]*"/, "", target)
     sub(/".*$/, "", target)
     if (index(target, "/") == 0) next  # beside the including file
-    to = target
-    sub(/\/.*$/, "", to)
+    to = folder_of("src/" target)
     if (to == from) next
     if (!(from in floor_of)) {
         printf "%s:%d: folder %s/ has no floor in the order: %s\n", FILENAME, FNR, from, floors

@@ -27,9 +27,9 @@
 #include "platform/dos.h"
 #include "platform/history.h"
 #include "platform/usage_words.h"
-#include "sim/bus_description.h"
-#include "sim/machine.h"
-#include "sim/machine_history.h"
+#include "sim/scsi/bus_description.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_history.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The debugger's own settings from the environment, read once at start beside the
-// simulated machine's (sim/machine.h) and answered the same way: a value that cannot be
+// simulated machine's (sim/machine/machine.h) and answered the same way: a value that cannot be
 // used keeps its default, with one warning line naming the value used instead.
 #include <string>
 #include <vector>

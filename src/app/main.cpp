@@ -10,8 +10,8 @@
 #include "platform/esc_delay.h"
 #include "platform/history.h"
 #include "platform/terminal_console.h"
-#include "sim/machine.h"
-#include "sim/machine_history.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_history.h"
 
 // Settings of the simulated machine, of the debugger and of the keyboard are checked
 // before the screen is taken, so every warning and refusal is read on the normal terminal.

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "sim/toml_reading.h"
+#include "sim/scsi/toml_reading.h"
 
 namespace zintu {
 

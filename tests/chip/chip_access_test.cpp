@@ -7,7 +7,7 @@
 #include "chip/register_table.h"
 #include "chip/recording_bus.h"
 #include "screen/video.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 #include "support/harness.h"
 
 namespace zintu {

@@ -17,7 +17,7 @@
 #include "chip/recording_bus.h"
 #include "chip/register_file.h"
 #include "chip/register_table.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 

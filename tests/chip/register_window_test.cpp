@@ -6,7 +6,7 @@
 
 #include "chip/recording_bus.h"
 #include "chip/register_table.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 #include "support/harness.h"
 
 namespace zintu {

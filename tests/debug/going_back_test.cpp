@@ -11,7 +11,7 @@
 #include "asm/assembler.h"
 #include "chip/register_table.h"
 #include "listing/loaded_listing.h"
-#include "sim/machine_state.h"
+#include "sim/machine/machine_state.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 

@@ -8,7 +8,7 @@
 #include "debug/code_window_fixture.h"
 #include "debug/run_control.h"
 #include "listing/loaded_listing.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 
 namespace zintu::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "debug/assembled_script.h"
 #include "debug/breakpoints.h"
 #include "listing/loaded_listing.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 #include "support/harness.h"
 
 namespace zintu::test {

@@ -6,7 +6,7 @@
 #include "debug/code_window.h"
 #include "debug/code_window_fixture.h"
 #include "listing/loader.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 
 namespace zintu::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "platform/bus.h"
-#include "sim/machine.h"
-#include "sim/siop.h"
+#include "sim/machine/machine.h"
+#include "sim/engine/siop.h"
 
 namespace zintu::test {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/bus_description.h"
+#include "sim/scsi/bus_description.h"
 
 namespace zintu::sim {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/bus_monitor.h"
-#include "sim/scsi_disk.h"
+#include "sim/scsi/bus_monitor.h"
+#include "sim/scsi/scsi_disk.h"
 #include "sim/scsi_initiator.h"
 
 namespace zintu::sim {

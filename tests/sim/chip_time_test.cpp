@@ -5,7 +5,7 @@
 
 #include "platform/hardware.h"
 #include "screen/video.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 #include "support/harness.h"
 
 namespace zintu::test {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "listing/listing_fixture.h"
-#include "sim/siop.h"
+#include "sim/engine/siop.h"
 
 namespace zintu::test {
 namespace {

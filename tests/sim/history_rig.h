@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/machine.h"
-#include "sim/machine_history.h"
-#include "sim/siop.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/machine_history.h"
+#include "sim/engine/siop.h"
 
 namespace zintu::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/history_rig.h"
-#include "sim/machine_state.h"
+#include "sim/machine/machine_state.h"
 #include "support/temp_folder.h"
 
 namespace zintu::test {

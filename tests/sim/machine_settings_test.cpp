@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sim/machine.h"
+#include "sim/machine/machine.h"
 #include "sim/scsi_initiator.h"
 #include "support/temp_folder.h"
 

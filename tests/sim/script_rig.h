@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "sim/machine.h"
-#include "sim/siop.h"
+#include "sim/machine/machine.h"
+#include "sim/engine/siop.h"
 
 namespace zintu::test {
 

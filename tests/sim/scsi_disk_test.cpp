@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "sim/scsi_disk.h"
+#include "sim/scsi/scsi_disk.h"
 #include "sim/scsi_initiator.h"
 #include "support/temp_folder.h"
 

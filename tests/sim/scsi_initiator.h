@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "sim/scsi_bus.h"
+#include "sim/scsi/scsi_bus.h"
 
 namespace zintu::sim::test {
 

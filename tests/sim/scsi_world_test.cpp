@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/scsi_disk.h"
+#include "sim/scsi/scsi_disk.h"
 #include "sim/scsi_initiator.h"
-#include "sim/scsi_target.h"
+#include "sim/scsi/scsi_target.h"
 
 namespace zintu::sim {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "sim/machine.h"
-#include "sim/siop.h"
+#include "sim/machine/machine.h"
+#include "sim/engine/siop.h"
 
 namespace zintu::sim {
 namespace {

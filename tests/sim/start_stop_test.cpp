@@ -2,7 +2,7 @@
 // where the program's side matters.
 #include <gtest/gtest.h>
 
-#include "sim/script_engine.h"
+#include "sim/engine/script_engine.h"
 #include "sim/script_rig.h"
 
 namespace zintu::test {

@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "sim/script_rig.h"
-#include "sim/script_trace.h"
+#include "sim/engine/instruction_text.h"
+#include "sim/watch/script_trace.h"
 #include "support/temp_folder.h"
 
 namespace zintu::test {

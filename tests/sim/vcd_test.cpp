@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "sim/machine.h"
-#include "sim/scsi_bus.h"
+#include "sim/machine/machine.h"
+#include "sim/scsi/scsi_bus.h"
 #include "sim/vcd_reader.h"
-#include "sim/vcd_writer.h"
+#include "sim/watch/vcd_writer.h"
 #include "support/temp_folder.h"
 #include "support/tool_run.h"
 

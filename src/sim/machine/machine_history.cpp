@@ -1,0 +1,437 @@
+#include "sim/machine/machine_history.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "sim/machine/machine.h"
+#include "sim/scsi/bus_monitor.h"
+#include "sim/watch/script_trace.h"
+#include "sim/machine/state_access.h"
+
+namespace zintu::sim {
+
+namespace {
+
+constexpr uint32_t page_size = MachineState::page_size;
+// What the program shows: the 80 x 25 cells at the start of video memory.
+constexpr uint32_t screen_page = Machine::video_start / page_size;
+
+template <typename Each>
+void for_each_target(Machine& machine, Each each) {
+    for (int id = 0; id < ScsiBus::id_count; ++id)
+        if (ScsiDisk* disk = machine.target(id)) each(*disk);
+}
+
+// The trace and the bus monitor hear nothing of what the history runs again.
+class Silence {
+public:
+    explicit Silence(Machine& machine) : machine_(machine), trace_(StateAccess::trace(machine)) {
+        BusMonitor& monitor = machine.scsi_bus().monitor();
+        monitor_ = &monitor == &no_bus_monitor() ? nullptr : &monitor;
+        machine.siop().set_trace(nullptr);
+        machine.scsi_bus().set_monitor(nullptr);
+    }
+    ~Silence() {
+        machine_.siop().set_trace(trace_);
+        machine_.scsi_bus().set_monitor(monitor_);
+    }
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+
+private:
+    Machine& machine_;
+    ScriptTrace* trace_;
+    BusMonitor* monitor_;
+};
+
+} // namespace
+
+MachineHistory::MachineHistory(Machine& machine, Limits limits)
+    : machine_(machine), limits_(limits), shadow_(std::size_t(pages) * page_size) {
+    for_each_target(machine_, [&](ScsiDisk& disk) { disk.set_block_write_observer(&undo_); });
+    start_new();
+}
+
+MachineHistory::~MachineHistory() {
+    for_each_target(machine_, [](ScsiDisk& disk) { disk.set_block_write_observer(nullptr); });
+}
+
+std::size_t MachineHistory::payload_bytes(const Payload& p) {
+    return sizeof(Payload) + p.bytes.size() + p.program.size() * 64 + p.watches.size() * sizeof(WatchRange);
+}
+
+std::size_t MachineHistory::entry_bytes(const Entry& e) {
+    return sizeof(Entry) + (e.payload ? payload_bytes(*e.payload) : 0);
+}
+
+uint64_t MachineHistory::count() const { return machine_.siop().engine().instructions(); }
+
+uint64_t MachineHistory::instructions() const { return count(); }
+
+// ---- the program's side ----
+
+uint8_t MachineHistory::port_read(uint16_t port) {
+    before_input();
+    uint8_t value = machine_.port_read(port);
+    log(Entry{Input::port_read, value, port, 0, count(), count(), nullptr});
+    return value;
+}
+
+void MachineHistory::port_write(uint16_t port, uint8_t value) {
+    before_input();
+    uint64_t before = count();
+    machine_.port_write(port, value);
+    log(Entry{Input::port_write, value, port, 0, before, count(), nullptr});
+}
+
+uint8_t MachineHistory::mem_read(uint32_t physical) {
+    if (in_handed_out_page(physical)) log_pointer_writes();  // the byte read must be in the log
+    before_input();
+    uint8_t value = machine_.mem_read(physical);
+    log(Entry{Input::mem_read, value, physical, 0, count(), count(), nullptr});
+    return value;
+}
+
+void MachineHistory::mem_write(uint32_t physical, uint8_t value) {
+    if (in_handed_out_page(physical)) log_pointer_writes();
+    before_input();
+    uint64_t before = count();
+    machine_.mem_write(physical, value);
+    log(Entry{Input::mem_write, value, physical, 0, before, count(), nullptr});
+}
+
+void MachineHistory::advance(uint32_t units) {
+    // Only a running chip reads memory in its time; a halted one (the program loading,
+    // drawing, waiting for keys) leaves the pages to be compared when it next runs.
+    if (machine_.siop().running()) log_pointer_writes();
+    before_input();
+    uint64_t before = count();
+    machine_.advance(units);
+    log(Entry{Input::advance, 0, 0, units, before, count(), nullptr});
+}
+
+uint8_t* MachineHistory::memory_block(uint32_t physical, uint32_t size) {
+    uint8_t* block = machine_.memory_block(physical, size);
+    if (block != nullptr && size != 0) watch(physical, size);
+    return block;
+}
+
+std::string MachineHistory::take_notice() { return machine_.take_notice(); }
+
+WriteWatchPort* MachineHistory::write_watch_port() { return machine_.write_watch_port() != nullptr ? this : nullptr; }
+
+void MachineHistory::set_write_watches(const WatchRange* ranges, size_t n) {
+    before_input();
+    machine_.set_write_watches(ranges, n);
+    watches_.assign(ranges, ranges + n);
+    auto payload = std::make_shared<Payload>();
+    payload->watches = watches_;
+    log(Entry{Input::watches, 0, 0, 0, count(), count(), std::move(payload)});
+}
+
+std::optional<WatchHit> MachineHistory::write_watch_hit() const { return machine_.write_watch_hit(); }
+
+std::vector<uint8_t> MachineHistory::programs_screen() {
+    const uint8_t* cells = machine_.memory_block(screen_page * page_size, page_size);
+    return std::vector<uint8_t>(cells, cells + page_size);
+}
+
+// After going back: the screen the program shows and the watches it set stay its own.
+void MachineHistory::keep_the_programs(const std::vector<uint8_t>& screen) {
+    watch(screen_page * page_size, page_size);
+    resync_shadows();
+    std::memcpy(machine_.memory_block(screen_page * page_size, page_size), screen.data(), page_size);
+    std::vector<WatchRange> now = watches_;
+    set_write_watches(now.data(), now.size());
+}
+
+void MachineHistory::before_input() {
+    const Kept& last = kept_.back();
+    if (count() - last.machine.instructions() >= limits_.instructions_between_states ||
+        end_entry() - last.entry >= limits_.inputs_between_states)
+        keep_state(false);
+}
+
+void MachineHistory::log(Entry entry) {
+    log_bytes_ += entry_bytes(entry);
+    log_.push_back(std::move(entry));
+    if (held_bytes() > limits_.bytes) trim();
+}
+
+// ---- pointer writes ----
+
+// A page once handed out is compared from then on: the program may keep the pointer
+// (a load writes the image through one for as long as it reads).
+void MachineHistory::watch(uint32_t physical, uint32_t size) {
+    uint32_t first = physical / page_size, last = (physical + size - 1) / page_size;
+    for (uint32_t page = first; page <= last && page < pages; ++page) {
+        if (handed_out_[page]) continue;
+        const uint8_t* now = machine_.memory_block(page * page_size, page_size);
+        if (now == nullptr) continue;
+        std::memcpy(&shadow_[std::size_t(page) * page_size], now, page_size);
+        handed_out_[page] = true;
+        handed_out_list_.push_back(page);
+    }
+}
+
+// Each page handed out, as far as it changed since it was last compared: one write of
+// the bytes from the first changed to the last. (What the chip itself wrote there comes
+// along; written again on a re-run, it is the same.)
+void MachineHistory::log_pointer_writes() {
+    for (uint32_t page : handed_out_list_) {
+        uint8_t* now = machine_.memory_block(page * page_size, page_size);
+        uint8_t* was = &shadow_[std::size_t(page) * page_size];
+        if (std::memcmp(now, was, page_size) == 0) continue;
+        uint32_t first = 0, last = page_size - 1;
+        while (now[first] == was[first]) ++first;
+        while (now[last] == was[last]) --last;
+        auto payload = std::make_shared<Payload>();
+        payload->bytes.assign(now + first, now + last + 1);
+        log(Entry{Input::pointer_write, 0, page * page_size + first, last - first + 1, count(), count(),
+                  std::move(payload)});
+        std::memcpy(was + first, now + first, last - first + 1);
+    }
+}
+
+bool MachineHistory::in_handed_out_page(uint32_t physical) const {
+    uint32_t page = physical / page_size;
+    return page < pages && handed_out_[page];
+}
+
+void MachineHistory::resync_shadows() {
+    for (uint32_t page : handed_out_list_)
+        std::memcpy(&shadow_[std::size_t(page) * page_size], machine_.memory_block(page * page_size, page_size), page_size);
+}
+
+// ---- kept states ----
+
+std::vector<std::shared_ptr<const void>> MachineHistory::save_participants() const {
+    std::vector<std::shared_ptr<const void>> saved;
+    for (const HistoryParticipant& p : history_participants()) saved.push_back(p.save());
+    return saved;
+}
+
+void MachineHistory::restore_participants(const std::vector<std::shared_ptr<const void>>& saved) {
+    const auto& participants = history_participants();
+    for (std::size_t k = 0; k < saved.size() && k < participants.size(); ++k) participants[k].restore(saved[k].get());
+}
+
+// `pages_from`: a state of an ended history whose unchanged pages the first state of a
+// new one may share (sharing saves copying them; the new state still counts them).
+void MachineHistory::keep_state(bool start_mark, const MachineState* pages_from) {
+    log_pointer_writes();
+    if (!kept_.empty() && kept_.back().entry == end_entry()) {  // nothing happened since
+        kept_.back().start_mark |= start_mark;
+        return;
+    }
+    const MachineState* previous = kept_.empty() ? nullptr : &kept_.back().machine;
+    Kept kept;
+    kept.entry = end_entry();
+    kept.machine = MachineState::capture(machine_, previous != nullptr ? previous : pages_from);
+    kept.program = save_participants();
+    kept.undo_mark = undo_.end();
+    kept.start_mark = start_mark;
+    kept.bytes = kept.machine.own_bytes(previous) + kept.machine.fixed_bytes();
+    kept_bytes_ += kept.bytes;
+    kept_.push_back(std::move(kept));
+    trim();
+}
+
+// The oldest state goes once the next one alone reaches back far enough, or while the
+// history holds more than it may.
+void MachineHistory::trim() {
+    while (kept_.size() > 1) {
+        bool reaches = kept_[1].machine.instructions() + limits_.instructions <= count();
+        if (!reaches && held_bytes() <= limits_.bytes) break;
+        drop_oldest();
+    }
+}
+
+void MachineHistory::drop_oldest() {
+    kept_bytes_ -= kept_.front().bytes;
+    kept_.pop_front();
+    Kept& first = kept_.front();  // now holds every page it shares with the one dropped
+    std::size_t whole = first.machine.own_bytes(nullptr) + first.machine.fixed_bytes();
+    kept_bytes_ += whole - first.bytes;
+    first.bytes = whole;
+    while (first_entry_ < first.entry) {
+        log_bytes_ -= entry_bytes(log_.front());
+        log_.pop_front();
+        ++first_entry_;
+    }
+    undo_.forget_before(first.undo_mark);
+}
+
+std::size_t MachineHistory::held_bytes() const { return kept_bytes_ + log_bytes_ + undo_.bytes(); }
+
+uint64_t MachineHistory::earliest_instruction() const {
+    uint64_t oldest = kept_.front().machine.instructions();
+    uint64_t now = count();
+    return now > limits_.instructions ? std::max(oldest, now - limits_.instructions) : oldest;
+}
+
+void MachineHistory::start_new() {
+    resync_shadows();  // the first kept state holds what was written so far
+    std::optional<MachineState> ended;
+    if (!kept_.empty()) ended = kept_.back().machine;
+    first_entry_ = end_entry();
+    log_.clear();
+    log_bytes_ = 0;
+    kept_.clear();
+    kept_bytes_ = 0;
+    undo_.clear();
+    went_back_ = false;
+    keep_state(false, ended ? &*ended : nullptr);
+}
+
+void MachineHistory::mark_start() {
+    keep_state(true);
+    if (went_back_) {
+        went_back_ = false;
+        if (ScriptTrace* trace = StateAccess::trace(machine_))
+            trace->line("          forward again from instruction " + std::to_string(count()));
+    }
+}
+
+void MachineHistory::program_state_changed() {
+    log_pointer_writes();
+    auto payload = std::make_shared<Payload>();
+    payload->program = save_participants();
+    log(Entry{Input::program_state, 0, 0, 0, count(), count(), std::move(payload)});
+}
+
+// ---- going back ----
+
+BackResult MachineHistory::step_back() {
+    uint64_t now = count();
+    return now == 0 ? BackResult::no_earlier_state : back_to_instruction(now - 1);
+}
+
+BackResult MachineHistory::back_instructions(uint64_t n) {
+    if (n == 0) return BackResult::done;
+    uint64_t now = count();
+    return n > now ? BackResult::no_earlier_state : back_to_instruction(now - n);
+}
+
+// To just before the fetch that took the count past `target`: inside the input during
+// which it went from `target` on.
+BackResult MachineHistory::back_to_instruction(uint64_t target) {
+    uint64_t now = count();
+    if (now - target > limits_.instructions) return BackResult::no_earlier_state;
+    auto it = std::upper_bound(log_.begin(), log_.end(), target,
+                               [](uint64_t t, const Entry& e) { return t < e.after; });
+    if (it == log_.end() || it->before > target) return BackResult::no_earlier_state;
+    uint64_t index = first_entry_ + uint64_t(it - log_.begin());
+    const Kept* kept = latest_kept_at_or_before(index);
+    if (kept == nullptr) return BackResult::no_earlier_state;
+
+    std::vector<uint8_t> screen = programs_screen();
+    uint64_t kept_at = kept->machine.instructions();
+    Entry cut = *it;
+    cut.kind = Input::advance_to_fetch;
+    cut.after = target;
+    Entry pause{Input::pause, 0, 0, 0, target, target, nullptr};
+    {
+        Silence silence(machine_);
+        restore(*kept);
+        for (uint64_t k = kept->entry; k < index; ++k) replay(entry_at(k));
+        replay(cut);
+        replay(pause);
+    }
+    truncate(index);
+    log(cut);
+    log(pause);
+    last_rerun_ = target - kept_at;
+    mark_trace(now, target, kept_at);
+    keep_the_programs(screen);
+    return BackResult::done;
+}
+
+BackResult MachineHistory::back_to_last_start() {
+    uint64_t end = end_entry(), now = count();
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        // A start where the machine already stands (the reads after going back to it
+        // were logged since) is not one to go back to: the one before it is.
+        if (!it->start_mark || it->entry >= end || it->machine.instructions() >= now) continue;
+        if (now - it->machine.instructions() > limits_.instructions) return BackResult::no_earlier_state;
+        std::vector<uint8_t> screen = programs_screen();
+        uint64_t entry = it->entry;
+        {
+            Silence silence(machine_);
+            restore(*it);
+        }
+        truncate(entry);
+        last_rerun_ = 0;
+        uint64_t target = count();
+        mark_trace(now, target, target);
+        keep_the_programs(screen);
+        return BackResult::done;
+    }
+    return BackResult::no_earlier_state;
+}
+
+const MachineHistory::Kept* MachineHistory::latest_kept_at_or_before(uint64_t entry) const {
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+        if (it->entry <= entry) return &*it;
+    return nullptr;
+}
+
+void MachineHistory::restore(const Kept& kept) {
+    kept.machine.restore(machine_);
+    undo_.undo_to(kept.undo_mark);
+    restore_participants(kept.program);
+}
+
+void MachineHistory::replay(const Entry& e) {
+    ScriptEngine& engine = machine_.siop().engine();
+    switch (e.kind) {
+    case Input::port_read:
+        if (machine_.port_read(uint16_t(e.address)) != e.value) ++divergences_;
+        break;
+    case Input::port_write: machine_.port_write(uint16_t(e.address), e.value); break;
+    case Input::mem_read:
+        if (machine_.mem_read(e.address) != e.value) ++divergences_;
+        break;
+    case Input::mem_write: machine_.mem_write(e.address, e.value); break;
+    case Input::advance: machine_.advance(e.units); break;
+    case Input::advance_to_fetch:
+        engine.set_fetch_limit(e.after);
+        machine_.advance(e.units);
+        engine.lift_fetch_limit();
+        break;
+    case Input::pause: StateAccess::pause_chip(machine_.siop()); break;
+    case Input::pointer_write:
+        std::memcpy(machine_.memory_block(e.address, e.units), e.payload->bytes.data(), e.units);
+        break;
+    case Input::program_state: restore_participants(e.payload->program); break;
+    case Input::watches: machine_.set_write_watches(e.payload->watches.data(), e.payload->watches.size()); break;
+    }
+    if (count() != e.after) ++divergences_;
+}
+
+// The inputs from `entry` on and the states kept after them are no longer the past.
+void MachineHistory::truncate(uint64_t entry) {
+    while (end_entry() > entry) {
+        log_bytes_ -= entry_bytes(log_.back());
+        log_.pop_back();
+    }
+    while (kept_.back().entry > entry) {
+        kept_bytes_ -= kept_.back().bytes;
+        kept_.pop_back();
+    }
+    went_back_ = true;
+}
+
+void MachineHistory::mark_trace(uint64_t from, uint64_t to, uint64_t kept_at) {
+    ScriptTrace* trace = StateAccess::trace(machine_);
+    if (trace == nullptr) return;
+    std::string text = "          step back: to instruction " + std::to_string(to) + " from " + std::to_string(from);
+    if (to > kept_at)
+        text += "; instructions " + std::to_string(kept_at + 1) + "-" + std::to_string(to) +
+                " re-run untraced from the state kept at " + std::to_string(kept_at);
+    trace->line(text);
+}
+
+} // namespace zintu::sim

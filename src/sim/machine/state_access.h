@@ -1,0 +1,71 @@
+#pragma once
+// The one place that reaches into the machine's parts to copy their state whole and to
+// put it back: what a snapshot (sim/machine/machine_state.h) and its hash are made of. Each part
+// names this struct a friend; a member added to a part is added here too.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "sim/machine/machine.h"
+#include "sim/engine/script_engine.h"
+#include "sim/scsi/scsi_bus.h"
+#include "sim/scsi/scsi_disk.h"
+#include "sim/engine/siop.h"
+
+namespace zintu::sim {
+
+struct StateAccess {
+    using Feed = std::function<void(const void*, std::size_t)>;
+
+    // The chip's registers and latches and its engine's State.
+    struct ChipCopy {
+        std::array<uint8_t, 64> regs{};
+        uint8_t dstat_causes = 0, sstat0 = 0;
+        bool abort_requested = false, sigp = false;
+        std::array<uint8_t, Siop::scsi_fifo_depth> scsi_fifo{};
+        uint8_t scsi_fifo_count = 0;
+        uint8_t input_latch = 0, latched_phase = 0;
+        bool running = false, held_in_reset = false;
+        uint32_t start_address = 0;
+        ScriptEngine::State engine;
+        MemoryWatch watch;  // its ranges and the hit that halted the chip
+        uint64_t engine_instructions() const { return engine.instructions; }
+    };
+    // The bus as a whole copy; its monitor stays the one installed now.
+    struct BusCopy {
+        ScsiBus bus;
+    };
+    struct TargetCopy {
+        int id = -1;
+        ScsiDisk::State state;
+    };
+    struct MachineCopy {
+        uint64_t now = 0;
+    };
+
+    static ChipCopy copy_chip(Siop& chip);
+    static void restore_chip(Siop& chip, const ChipCopy& copy);
+    static BusCopy copy_bus(ScsiBus& bus) { return BusCopy{bus}; }
+    static void restore_bus(ScsiBus& bus, const BusCopy& copy);
+    static std::vector<TargetCopy> copy_targets(Machine& machine);
+    static void restore_targets(Machine& machine, const std::vector<TargetCopy>& copies);
+    static std::size_t target_bytes(const TargetCopy& copy);
+    static MachineCopy copy_machine(Machine& machine) { return MachineCopy{machine.now_}; }
+    static void restore_machine(Machine& machine, const MachineCopy& copy) { machine.now_ = copy.now; }
+
+    // A chip that was running stands still between instructions, no cause raised: the
+    // point a step back leaves it at, ready for the next start.
+    static void pause_chip(Siop& chip);
+    // The trace the machine writes to (null: none), for marks and for silence while
+    // the history re-runs what was traced once.
+    static ScriptTrace* trace(Machine& machine) { return machine.trace_.get(); }
+
+    // What a hash of the state is made of (time left out).
+    static void hash_chip(Siop& chip, const Feed& feed);
+    static void hash_bus(ScsiBus& bus, const Feed& feed);
+    static void hash_targets(Machine& machine, const Feed& feed);
+};
+
+} // namespace zintu::sim

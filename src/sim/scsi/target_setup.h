@@ -1,0 +1,68 @@
+#pragma once
+// How one simulated target behaves on the bus: its disk, its INQUIRY strings, when it
+// disconnects, how it answers a synchronous transfer request, tagged queuing, and the
+// faults scheduled on it. The defaults are the disk the machine has without a bus
+// description.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/scsi/scsi_bus.h"
+
+namespace zintu::sim {
+
+enum class DisconnectWhen : uint8_t { never, after_command, during_data, both };
+enum class SdtrAnswer : uint8_t { agree, async, reject };
+enum class TagOrder : uint8_t { in_order, reversed };
+
+enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset, medium_error, write_protect };
+
+// A fault armed from the target's Nth selection on (counting every selection of it
+// from 1, answered or not), or from a simulated time on. Busy and no-answer take the
+// next `times` selections; parity, disconnect and bus-reset strike `times` times, each
+// on the first byte of `phase` (bus-reset as the target enters it); medium-error and
+// write-protect stay for good once armed.
+struct FaultSetup {
+    FaultKind kind = FaultKind::busy;
+    uint32_t at_command = 1;
+    bool by_time = false;        // at_time_us given: armed by time, not by command
+    uint64_t at_time_us = 0;
+    uint32_t times = 1;
+    ScsiPhase phase = ScsiPhase::data_in;
+    uint64_t first_lba = 0, last_lba = 0;  // medium-error: the blocks that fail, inclusive
+};
+
+struct TargetSetup {
+    uint8_t id = 0;
+    std::string image;           // empty: in memory
+    uint64_t blocks = 2048;      // of a disk in memory or of an image made anew
+    uint32_t block_size = 512;
+    bool read_only = false;
+    std::string vendor = "ZINTU";
+    std::string product = "SIMULATED DISK";
+    std::string revision = "1.0";
+    DisconnectWhen disconnect = DisconnectWhen::never;
+    uint32_t disconnect_blocks = 4;
+    uint32_t reselect_delay_us = 200;
+    bool restore_pointers = false;
+    SdtrAnswer sdtr = SdtrAnswer::async;
+    uint8_t sdtr_period = 25;    // 4 ns units, as in the message
+    uint8_t sdtr_offset = 8;
+    bool tagged = false;
+    uint32_t queue_depth = 4;
+    TagOrder tag_order = TagOrder::in_order;
+    bool unit_attention = false;
+    // Whether the chip's SXFER must match the agreed transfer mode in data phases.
+    // Targets of a bus description check it; the machine's own default disk does not.
+    bool checks_transfer_mode = false;
+    std::vector<FaultSetup> faults;
+};
+
+// What a bus description file gives the machine.
+struct BusDescription {
+    std::string file;            // where it came from
+    int chip_id = 7;             // the chip's SCID at power-up
+    std::vector<TargetSetup> targets;
+};
+
+} // namespace zintu::sim

@@ -1,0 +1,42 @@
+#pragma once
+// A machine's waveform (ZINTU_VCD, zintu-run --vcd): the VCD writer hears the SCSI bus
+// as its monitor, and looks at the chip whenever the bus moved or the chip may have
+// changed (after each slice of its time, after each access to its registers). The
+// bus's other monitor, if any (the trace's), hears everything through it.
+#include <cstdint>
+#include <memory>
+
+#include "sim/scsi/bus_monitor.h"
+#include "sim/engine/siop.h"
+#include "sim/watch/vcd_writer.h"
+
+namespace zintu::sim {
+
+class Waveform final : public BusMonitor {
+public:
+    Waveform(std::unique_ptr<VcdWriter> writer, const Siop& chip, BusMonitor* also = nullptr)
+        : writer_(std::move(writer)), chip_(chip), also_(also != nullptr ? *also : no_bus_monitor()) {}
+
+    void lines_changed(uint64_t time, const BusLines& lines) override {
+        writer_->lines_changed(time, lines);
+        look_at_chip(time);
+        also_.lines_changed(time, lines);
+    }
+    void event(uint64_t time, const BusEvent& event) override {
+        if (event.kind == BusEventKind::selection) writer_->selection(time, event.initiator, event.target, event.attention);
+        also_.event(time, event);
+    }
+    void look_at_chip(uint64_t time) {
+        using namespace siop_offset;
+        writer_->chip_changed(time, ChipView{chip_.peek(ISTAT), chip_.peek(DSTAT), chip_.peek(SSTAT0), chip_.reg32(DSP)});
+    }
+    void flush() { writer_->flush(); }
+    const VcdWriter& writer() const { return *writer_; }
+
+private:
+    std::unique_ptr<VcdWriter> writer_;
+    const Siop& chip_;
+    BusMonitor& also_;
+};
+
+} // namespace zintu::sim
