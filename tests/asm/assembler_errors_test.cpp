@@ -52,6 +52,8 @@ const ErrorCase error_cases[] = {
     {"undefined_name", "start:\nJUMP nowhere\n", "2:6: 'nowhere' is not defined"},
     {"doubly_defined_data", "a = {1}\na = {2}\n", "2:1: 'a' is already defined on line 1"},
     {"label_and_data_alike", "a = {1}\na:\n", "2:1: 'a' is already defined on line 1"},
+    {"proc_label_at_another_address", "PROC a:\nINT 1\na:\n", "3:1: 'a' is already defined on line 1"},
+    {"label_then_proc_of_its_name", "a:\nPROC a:\n", "2:6: 'a' is already defined on line 1"},
     {"loader_keyword_as_data_name", "table = {1}\n", "1:1: 'table' cannot be a name here: the loader takes TABLE at a line's start as its keyword"},
     {"word_of_the_language_as_operand", "JUMP STATUS\n", "1:6: 'STATUS' is a word of the language, not a name"},
     {"data_as_jump_target", "a = {1}\nJUMP a\n", "2:6: 'a' is data: a target is a label, an ABSOLUTE value, an EXTERN symbol or a number"},

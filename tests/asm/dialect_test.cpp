@@ -45,6 +45,10 @@ const DialectCase dialect_cases[] = {
     // Directives.
     {"arch", "ARCH 825\nINT 1\n", "INT 1", "98080000 00000001"},
     {"proc_is_a_label", "PROC disk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script", "80080000 00000000"},
+    {"proc_then_its_label_is_one_label", "PROC disk_script:\ndisk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script",
+     "80080000 00000000"},
+    {"proc_without_colon_then_its_label", "PROC disk_script\n    disk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script",
+     "80080000 00000000"},
     {"entry_indented_in_lower_case", "x:\n    entry x\nINT 1\n", "    entry x", ""},
     {"extern_without_value_as_address", "EXTERN buffer\nx:\nMOVE 4, buffer, WHEN DATA_IN\n", "MOVE 4, buffer, WHEN DATA_IN",
      "09000004 00000000"},
