@@ -16,7 +16,7 @@ execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE contents RESULT_VARI
 message(STATUS "${contents}")
 foreach(path ./usr/bin/zintu ./usr/bin/zintu-asm ./usr/bin/zintu-run ./usr/bin/zintu-help-index
     ./usr/share/zintu/zt.hlp ./usr/share/zintu/zt.ndx ./usr/share/zintu/zt00.rst ./usr/share/zintu/DEMO.LIS
-    ./usr/share/zintu/DEMO.SS ./usr/share/man/man1/zintu.1 ./usr/share/man/man1/zintu-asm.1
+    ./usr/share/zintu/DEMO.SS ./usr/share/zintu/DISC.LIS ./usr/share/zintu/DISC.SS ./usr/share/man/man1/zintu.1 ./usr/share/man/man1/zintu-asm.1
     ./usr/share/man/man1/zintu-run.1)
   string(FIND "${contents}" " ${path}\n" at)
   if(at EQUAL -1)

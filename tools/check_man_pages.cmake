@@ -1,10 +1,12 @@
-# Lints every manual page in MAN_DIR with mandoc (style level) and renders it with groff
-# as man does; any message from either fails the check.
+# Lints every manual page, the sources in SOURCE_DIR as read with `man -l` and the
+# built ones in MAN_DIR, with mandoc (style level) and renders it with groff as man
+# does; any message from either fails the check. A built page's footer carries VERSION.
+file(GLOB sources ${SOURCE_DIR}/*.1)
 file(GLOB pages ${MAN_DIR}/*.1)
-if(NOT pages)
-  message(FATAL_ERROR "no manual pages in ${MAN_DIR}")
+if(NOT pages OR NOT sources)
+  message(FATAL_ERROR "no manual pages in ${MAN_DIR} or ${SOURCE_DIR}")
 endif()
-foreach(page ${pages})
+foreach(page ${sources} ${pages})
   execute_process(COMMAND mandoc -T lint -W style ${page} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR out OR err)
     message(FATAL_ERROR "mandoc -T lint ${page}: status ${status}\n${out}${err}")
@@ -12,5 +14,15 @@ foreach(page ${pages})
   execute_process(COMMAND groff -man -ww -z ${page} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR out OR err)
     message(FATAL_ERROR "groff -man -ww -z ${page}: status ${status}\n${out}${err}")
+  endif()
+  file(READ ${page} text)
+  if(text MATCHES "@[A-Z_]+@")
+    message(FATAL_ERROR "${page} shows a placeholder: ${CMAKE_MATCH_0}")
+  endif()
+endforeach()
+foreach(page ${pages})
+  file(STRINGS ${page} title REGEX "^\\.TH " LIMIT_COUNT 1)
+  if(NOT title MATCHES "\"zintu ${VERSION}\"")
+    message(FATAL_ERROR "${page}: the footer does not carry the version ${VERSION}: ${title}")
   endif()
 endforeach()

@@ -18,6 +18,7 @@
 #include "listing/load_state.h"
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
+#include "listing/symbols.h"
 #include "platform/dos.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
@@ -114,18 +115,6 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
     }
     if (window != nullptr) wn_close(window);
     return loaded != 0 && !not_a_listing;
-}
-
-// The line of a label: its text, past blanks and tabs, is the name and a ':'.
-uint16_t label_line(const std::string& name) {
-    for (uint16_t n = listing.start_line; n != 0 && n < listing.line_count; ++n) {
-        std::string_view text = line_text(n);
-        size_t at = text.find_first_not_of(" \t");
-        if (at != std::string_view::npos && text.substr(at, name.size()) == name && text.size() > at + name.size() &&
-            text[at + name.size()] == ':' && !line_code_address(n).is_null())
-            return n;
-    }
-    return 0;
 }
 
 // The run core's wait, with the batch run's limits: the instructions already executed
@@ -344,7 +333,9 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         load_register_file(options.registers_file.c_str());
     }
     uint16_t start = listing.start_line != 0 ? listing.start_line : listing.line_count;
-    if (!options.start_label.empty() && (start = label_line(options.start_label)) == 0) {
+    const Symbol* start_label = options.start_label.empty() ? nullptr : find_label(options.start_label);
+    if (start_label != nullptr) start = start_label->line;
+    if (!options.start_label.empty() && start_label == nullptr) {
         problem(r, err, "no label " + options.start_label + " in " + options.listing);
         r.status = batch_status::usage;
         r.summary = r.problems.back();

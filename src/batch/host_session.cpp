@@ -9,6 +9,7 @@
 #include "debug/run_core.h"
 #include "chip/register_table.h"
 #include "listing/loaded_listing.h"
+#include "listing/symbols.h"
 #include "platform/hardware.h"
 
 namespace zintu {
@@ -22,18 +23,27 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::optional<uint32_t> label_address(const std::vector<ListingLabel>& labels, const std::string& name) {
-    for (const ListingLabel& l : labels)
-        if (l.name == name) return l.address;
-    return std::nullopt;
+std::optional<uint32_t> label_address(const std::string& name) {
+    const Symbol* label = find_label(name);
+    return label != nullptr ? label->address : std::nullopt;
 }
 
 // Where a label's code ends: the next label's address above it, or the end of memory.
-uint32_t label_end(const std::vector<ListingLabel>& labels, uint32_t start) {
+uint32_t label_end(uint32_t start) {
     uint32_t end = 0xFFFFFFFF;
-    for (const ListingLabel& l : labels)
-        if (l.address > start) end = std::min(end, l.address);
+    for (const Symbol* l : listing_labels())
+        if (*l->address > start) end = std::min(end, *l->address);
     return end;
+}
+
+// A name in a rule's value: a label's address, else a register's value, else another
+// symbol's address (a definition, an EXTERN cell) or value (an ABSOLUTE).
+std::optional<uint32_t> name_value(const std::string& name) {
+    if (std::optional<uint32_t> a = label_address(name)) return a;
+    if (int index = register_index(name); index >= 0) return read_register(index);
+    const Symbol* s = find_symbol(name);
+    if (s == nullptr) return std::nullopt;
+    return s->kind == SymbolKind::absolute ? s->value : s->address;
 }
 
 void write_word(uint32_t physical, uint32_t value) {
@@ -42,23 +52,6 @@ void write_word(uint32_t physical, uint32_t value) {
 }
 
 } // namespace
-
-std::vector<ListingLabel> listing_labels() {
-    std::vector<ListingLabel> labels;
-    for (uint16_t n = 1; n <= listing.line_count; ++n) {
-        std::string_view text = line_text(n);
-        size_t at = text.find_first_not_of(" \t");
-        if (at == std::string_view::npos) continue;
-        size_t end = at;
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
-        if (end == at || end >= text.size() || text[end] != ':' || std::isdigit(static_cast<unsigned char>(text[at])))
-            continue;
-        FarPtr code = line_code_address(n);
-        if (code.is_null()) continue;
-        labels.push_back({std::string(text.substr(at, end - at)), code.physical()});
-    }
-    return labels;
-}
 
 int register_index(const std::string& name) {
     std::string wanted = upper(name);
@@ -71,10 +64,9 @@ int register_index(const std::string& name) {
 }
 
 bool HostSession::check_labels(const std::string& listing_name, std::string& error) {
-    labels_ = listing_labels();
     for (const HostRule& rule : rules_) {
         for (const std::string* name : {&rule.at_label, &rule.resume_label}) {
-            if (name->empty() || label_address(labels_, *name)) continue;
+            if (name->empty() || find_label(*name) != nullptr) continue;
             error = rule.origin + ": no label " + *name + " in " + listing_name;
             return false;
         }
@@ -96,8 +88,8 @@ bool HostSession::matches(const HostRule& rule, const StopFacts& stop) const {
         break;
     }
     if (rule.at_label.empty()) return true;
-    std::optional<uint32_t> start = label_address(labels_, rule.at_label);
-    return start && stop.dsp >= *start && stop.dsp < label_end(labels_, *start);
+    std::optional<uint32_t> start = label_address(rule.at_label);
+    return start && stop.dsp >= *start && stop.dsp < label_end(*start);
 }
 
 HostSession::Decision HostSession::at_stop(const StopFacts& stop) {
@@ -114,12 +106,7 @@ HostSession::Decision HostSession::at_stop(const StopFacts& stop) {
 
 // Writes, then patches, each in the order written; then where to go on.
 bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& decision) {
-    NameResolver names = [&](const std::string& name) -> std::optional<uint32_t> {
-        if (std::optional<uint32_t> a = label_address(labels_, name)) return a;
-        int index = register_index(name);
-        if (index < 0) return std::nullopt;
-        return read_register(index);
-    };
+    NameResolver names = name_value;
     auto value = [&](const std::string& expression) {
         std::string why;
         std::optional<uint32_t> v = evaluate_host_value(expression, names, why);
@@ -144,7 +131,7 @@ bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& d
     switch (rule.then) {
     case HostRule::Then::resume_at_label:
         decision.what = Decision::What::resume;
-        decision.resume_at = *label_address(labels_, rule.resume_label);
+        decision.resume_at = *label_address(rule.resume_label);
         break;
     case HostRule::Then::resume_at_dsp:
         decision.what = Decision::What::resume;

@@ -21,19 +21,12 @@ struct StopFacts {
     uint32_t dsps = 0, dsp = 0;
 };
 
-// The labels of the loaded listing with their physical addresses, in line order.
-struct ListingLabel {
-    std::string name;
-    uint32_t address;
-};
-std::vector<ListingLabel> listing_labels();
-
 class HostSession {
 public:
     explicit HostSession(std::vector<HostRule> rules) : rules_(std::move(rules)), fired_(rules_.size(), 0) {}
 
-    // Once the listing is loaded: takes its labels for the run, and every label a rule
-    // names must be among them. The error names the rule's origin.
+    // Once the listing is loaded: every label a rule names must be one of its labels
+    // (listing/symbols.h). The error names the rule's origin.
     bool check_labels(const std::string& listing_name, std::string& error);
 
     struct Decision {
@@ -53,7 +46,6 @@ private:
 
     std::vector<HostRule> rules_;
     std::vector<uint32_t> fired_;
-    std::vector<ListingLabel> labels_;  // the loaded listing's, read once by check_labels
 };
 
 // One stop of a run with a host: the stop and the rule that applies added to `said`

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "listing/loaded_listing.h"
+#include "listing/symbol_names.h"
+#include "listing/symbols.h"
 #include "platform/hardware.h"
 #include "platform/hex_digits.h"
 
@@ -39,30 +40,6 @@ std::optional<uint32_t> segment_and_offset(std::string_view text) {
     if (!all_hex(segment) || !all_hex(offset) || segment.size() > 4 || offset.size() > 4) return std::nullopt;
     return uint32_t(std::strtoul(std::string(segment).c_str(), nullptr, 16) * 16 +
                     std::strtoul(std::string(offset).c_str(), nullptr, 16));
-}
-
-bool is_name(std::string_view text) {
-    if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
-    for (char c : text)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
-}
-
-// The address of the line declaring the name: a label ("name:") or a definition
-// ("name = ..."), whose line holds an address in the script image.
-std::optional<uint32_t> address_of_name(std::string_view name) {
-    for (uint16_t n = 1; n <= listing.line_count; ++n) {
-        std::string_view text = line_text(n);
-        size_t at = text.find_first_not_of(" \t");
-        if (at == std::string_view::npos || text.substr(at, name.size()) != name) continue;
-        size_t end = at + name.size();
-        if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) continue;
-        size_t after = text.find_first_not_of(" \t", end);
-        if (after == std::string_view::npos || (text[after] != ':' && text[after] != '=')) continue;
-        FarPtr code = line_code_address(n);
-        if (!code.is_null()) return code.physical();
-    }
-    return std::nullopt;
 }
 
 std::string hex_byte(unsigned value) {
@@ -122,8 +99,8 @@ std::optional<uint32_t> resolve_memory_address(const std::string& address, uint3
     } else if (!address.empty() && std::isdigit(static_cast<unsigned char>(address[0]))) {
         physical = whole_number(address, 0xFFFFFFFFull);
         if (!physical) problem = "is not a 32-bit address";
-    } else if (is_name(address)) {
-        physical = address_of_name(address);
+    } else if (is_symbol_name(address)) {
+        physical = symbol_address(address);
         if (!physical) problem = "is no label or definition of the listing";
     } else {
         problem = "is no address, seg:off or name";

@@ -1,10 +1,9 @@
 #include "listing/instruction.h"
 
-#include <array>
-#include <string>
-
 #include "listing/image.h"
 #include "listing/line_layout.h"
+#include "listing/symbol_names.h"
+#include "listing/symbol_scan.h"
 #include "platform/little_endian.h"
 
 namespace zintu {
@@ -33,18 +32,8 @@ bool read_next_word(const char* previous, uint32_t& word) {
     return previous[word_digits] != '\0' && read_word(previous + word_digits + 1, word);
 }
 
-// What a character can do in a name: end a declared one ('=', blank, tab), end an
-// operand (',', blank, tab, '+', '-', ';', newline, end of text).
-enum : uint8_t { ends_declaration = 1, ends_operand_name = 2 };
-constexpr std::array<uint8_t, 256> name_character_classes = [] {
-    std::array<uint8_t, 256> classes{};
-    for (unsigned char c : {'=', ' ', '\t'}) classes[c] |= ends_declaration;
-    for (unsigned char c : {',', ' ', '\t', '+', '-', ';', '\n', '\0'}) classes[c] |= ends_operand_name;
-    return classes;
-}();
-uint8_t name_class(char c) { return name_character_classes[static_cast<unsigned char>(c)]; }
+} // namespace
 
-// The operand after k commas of line n's text, past blanks, tabs and PTR prefixes.
 const char* operand_text(uint16_t n, int k) {
     const char* p = line_text(n);
     for (int i = 0; i < k; ++i) {
@@ -58,39 +47,27 @@ const char* operand_text(uint16_t n, int k) {
     return p;
 }
 
-// The name that line i declares: its text past leading blanks and tabs, past an EXTERN
-// or EXTERNAL keyword for a line with code, past the ABSOLUTE keyword for one without.
-const char* declared_name(uint16_t i, bool absolute) {
-    const char* text = skip_blanks_and_tabs(line_text(i));
-    const char* after = absolute ? after_keyword(text, "ABSOLUTE") : after_extern_keyword(text);
-    if (after != nullptr) return skip_blanks_and_tabs(after);
-    return absolute ? nullptr : text;
-}
+namespace {
 
 // A run of equal characters, then '=', blank or tab in the declaration and the end of
 // a name in the operand.
 bool names_match(const char* declared, const char* operand) {
     int j = 0;
     while (declared[j] != '\0' && declared[j] == operand[j]) ++j;
-    return j > 0 && (name_class(declared[j]) & ends_declaration) && (name_class(operand[j]) & ends_operand_name);
+    return j > 0 && name_rule::ends_declared_name(declared[j]) && name_rule::ends_operand_name(operand[j]);
 }
 
-void index_line(NameIndex& index, uint16_t i, const char* name) {
-    // An operand that begins with a digit is a number and is never looked up, so a
-    // name that begins with one (the bytes of a brace list's continuation) is left out.
-    if (name == nullptr || (*name >= '0' && *name <= '9')) return;
-    const char* end = name;
-    while (*end != '\0' && !(name_class(*end) & ends_declaration)) ++end;
-    if (*end == '\0') return;  // a name that '=', a blank or a tab never follows matches nothing
-    index.add(std::string_view(name, size_t(end - name)), DeclaredName{i, name});
+void index_line(NameIndex& index, uint16_t i, const char* text) {
+    std::string_view name = indexed_name(text);
+    if (!name.empty()) index.add(name, DeclaredName{i, text});
 }
 
 void build_declaration_index(ListingLoad& load) {
     DeclarationIndex& index = load.declarations;
     if (index.built || listing.start_line == 0) return;
     for (uint16_t i = 1; i < listing.start_line; ++i) {
-        if (!listing.line_code_addr[i].is_null()) index_line(index.with_code, i, declared_name(i, false));
-        else index_line(index.absolute, i, declared_name(i, true));
+        if (!listing.line_code_addr[i].is_null()) index_line(index.with_code, i, declaration_text(i, false));
+        else index_line(index.absolute, i, declaration_text(i, true));
     }
     index.built = true;
 }
@@ -102,7 +79,7 @@ void build_declaration_index(ListingLoad& load) {
 uint16_t find_declaration(const NameIndex& index, const char* operand) {
     uint16_t found = 0;
     for (size_t k = 0;; ++k) {
-        uint8_t kind = name_class(operand[k]);
+        uint8_t kind = name_rule::class_of(operand[k]);
         if (kind != 0) {
             for (const DeclaredName& d : index.find(std::string_view(operand, k))) {
                 if (found != 0 && d.line >= found) break;
@@ -112,7 +89,7 @@ uint16_t find_declaration(const NameIndex& index, const char* operand) {
                 }
             }
         }
-        if (operand[k] == '\0' || (kind & ends_declaration) || !index.in_a_name(operand[k])) break;
+        if (operand[k] == '\0' || (kind & name_rule::ends_declaration) || !index.in_a_name(operand[k])) break;
     }
     return found;
 }
@@ -170,6 +147,7 @@ void build_instruction(ListingLoad& load, const char* text, uint16_t n) {
     int count = memory_move ? memory_move_bytes : instruction_bytes;
     for (int w = 0; w < count / 4; ++w) put_le32(bytes + 4 * w, words[w]);
     if (!emit_bytes(load, bytes, uint32_t(count))) listing.line_code_addr[n] = FarPtr{};
+    else note_operand_uses(load, n, words);
 }
 
 } // namespace zintu

@@ -4,10 +4,13 @@
 // declarations. It lives for one load only; what the load leaves behind is the
 // ListingState.
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "listing/line_layout.h"
 #include "listing/loaded_listing.h"
 #include "listing/name_index.h"
+#include "listing/symbols.h"
 
 namespace zintu {
 
@@ -43,6 +46,13 @@ struct ListingLoad {
     RawLine current_line{"", 0};     // the line being handled, while it is
     uint16_t failed_line = 0;        // the line a bad instruction word was found on
     DeclarationIndex declarations;
+    // Each instruction operand that is a name, with the field it fills: the symbols'
+    // uses once the declarations are known (the names point into the stored texts).
+    struct NotedUse {
+        std::string_view name;
+        SymbolUse use;
+    };
+    std::vector<NotedUse> noted_uses;
 };
 
 } // namespace zintu

@@ -9,6 +9,7 @@
 #include "listing/instruction.h"
 #include "listing/line_layout.h"
 #include "listing/listing_reader.h"
+#include "listing/symbol_scan.h"
 #include "platform/little_endian.h"
 #include "screen/video.h"
 #include "ui/colors.h"
@@ -59,6 +60,7 @@ void reset_load_state(ListingLoad& load) {
     listing.emit_ptr = FarPtr{script_image_segment, 0};
     listing.line_text[0] = FarPtr{script_image_segment, text_pool_top};
     listing.text_bytes = 0;
+    listing_symbols = SymbolState{};
     load = ListingLoad{};
     attach_memory(load);
 }
@@ -146,6 +148,7 @@ void read_listing(ListingLoad& load, ListingReader& reader) {
         handle_line(load, chars, length);
     }
     load.current_line = RawLine{"", 0};
+    collect_symbols(load);
 }
 
 void wait_key() { read_key(); }

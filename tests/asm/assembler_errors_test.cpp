@@ -109,7 +109,7 @@ const ErrorCase error_cases[] = {
     {"name_where_a_register_must_stand", "status = {0}\nMOVE 1 TO status\n",
      "2:11: expected a register after TO, found 'status'; 'status' is data (line 1), and only a register can stand here"},
     // Directives and the host's names.
-    {"arch_that_differs", "ARCH 825\nARCH 720\n", "2:1: ARCH 720 differs from ARCH 825 on line 1"},
+    {"arch_that_differs", "ARCH 2\nARCH 3\n", "2:1: ARCH 3 differs from ARCH 2 on line 1"},
     {"entry_of_data", "a = {1}\nENTRY a\n", "2:7: 'a' is data: ENTRY exports a label"},
     {"entry_of_nothing", "entry nowhere\nx:\nINT 1\n", "1:7: 'nowhere' is not defined"},
     {"relative_to_an_absolute", "ABSOLUTE k = 4\nJUMP REL(k)\n", "2:10: 'k' is an ABSOLUTE value: REL() takes a label"},
@@ -139,6 +139,8 @@ const ErrorCase error_cases[] = {
     {"name_in_byte_list", "ABSOLUTE k = 1\na = {k}\n", "2:6: expected a byte value (a number), found 'k'"},
     {"repeat_of_two_values", "a = 2{1, 2}\n", "1:8: a repeat count takes one value: N{value}"},
     {"control_character", std::string("; a\x01 b\n"), "1:4: control character in the line"},
+    {"escape_in_a_comment", "INT 1 ; \x1b[31m red\n", "1:9: control character in the line"},
+    {"carriage_return_inside_a_line", "INT 1 ; a\rb\n", "1:10: control character in the line"},
     {"line_too_long", std::string(222, ';') + "\n", "1:222: line too long: a listing line has room for 221 characters of source here"},
     {"too_many_lines", repeated("\n", 1999), "1999:1: a listing holds at most 1998 lines"},
     {"too_many_table_entries", table_of(129), "130:1: more than 128 TABLE entries"},

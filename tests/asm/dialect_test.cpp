@@ -43,7 +43,7 @@ const DialectCase dialect_cases[] = {
     {"register_keeps_its_meaning", "ABSOLUTE SFBR = 3\nMOVE SFBR TO SRTCHA0\n", "MOVE SFBR TO SRTCHA0", "6A100000 00000000"},
     {"phase_keeps_its_meaning", "ABSOLUTE STATUS = 9\nx:\nJUMP x, WHEN STATUS\n", "JUMP x, WHEN STATUS", "830B0000 00000000"},
     // Directives.
-    {"arch", "ARCH 825\nINT 1\n", "INT 1", "98080000 00000001"},
+    {"arch", "ARCH 2\nINT 1\n", "INT 1", "98080000 00000001"},
     {"proc_is_a_label", "PROC disk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script", "80080000 00000000"},
     {"proc_then_its_label_is_one_label", "PROC disk_script:\ndisk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script",
      "80080000 00000000"},
@@ -79,6 +79,7 @@ const DialectCase dialect_cases[] = {
     {"upper_case_hex", "INT 0X1F\n", "INT 0X1F", "98080000 0000001F"},
     {"slashes_comment", "INT 1 // done\n", "INT 1 // done", "98080000 00000001"},
     {"byte_order_mark", "\xEF\xBB\xBFINT 2\n", "INT 2", "98080000 00000002"},
+    {"utf8_text_in_a_comment", "INT 1 ; caf\xC3\xA9\n", "INT 1 ; caf\xC3\xA9", "98080000 00000001"},
 };
 
 class Dialect : public ::testing::TestWithParam<DialectCase> {};
@@ -94,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, Dialect, ::testing::ValuesIn(dialect_cases),
                          [](const ::testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.name); });
 
 TEST(DialectListing, ArchIsRecordedPastTheEndAndTheWarningsCounted) {
-    assembler::Assembly a = assembler::assemble("ARCH 825\na = {1}\nMOVE 0, a, WHEN CMD\n", true);
+    assembler::Assembly a = assembler::assemble("ARCH 2\na = {1}\nMOVE 0, a, WHEN CMD\n", true);
     ASSERT_TRUE(a.errors.empty());
-    const std::string end = std::string(79, '-') + "\nErrors: 0   Warnings: 1\nARCH 825\n";
+    const std::string end = std::string(79, '-') + "\nErrors: 0   Warnings: 1\nARCH 2\n";
     ASSERT_GE(a.listing.size(), end.size());
     EXPECT_EQ(a.listing.substr(a.listing.size() - end.size()), end);
-    EXPECT_EQ(a.script.arch, 825u);
-    EXPECT_TRUE(assembler::assemble("ARCH 825\nARCH 825\nINT 1\n").errors.empty());  // the same again is no conflict
+    EXPECT_EQ(a.script.arch, 2u);
+    EXPECT_TRUE(assembler::assemble("ARCH 2\nARCH 2\nINT 1\n").errors.empty());  // the same again is no conflict
 }
 
 TEST(DialectListing, DirectivesCarryNoAddressAndPlaceNothing) {

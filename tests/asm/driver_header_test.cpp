@@ -35,7 +35,7 @@ std::string listing_words(const std::string& listing) {
 // Word indexes: 0 SELECT, 2 MOVE FROM, 4 and 6 moves to the host's buffer, 8 a count-0
 // move of the script's own data, 10 CALL, 12 JUMP, 14 a memory move, 17 NOP, 19 INT.
 const char* const driver_script =
-    "ARCH 825\n"
+    "ARCH 2\n"
     "ABSOLUTE buffer_offset = 0x20   ; of the host's table\n"
     "ABSOLUTE fragment = 0x40\n"
     "ABSOLUTE patched = 0\n"
@@ -114,7 +114,7 @@ TEST_F(DriverHeader, CompilesStrictlyAndHoldsTheListingsWordsAndTheHostsPatches)
               "relocations: 13\n"
               "data: 9\n");
     std::string header = read_file("disk.h");
-    EXPECT_NE(header.find("/* ARCH 825 */"), std::string::npos);
+    EXPECT_NE(header.find("/* ARCH 2 */"), std::string::npos);
     EXPECT_NE(header.find("/* 0x0010 line 12:     MOVE 512, host_buffer, WHEN DATA_IN */"), std::string::npos) << header;
 }
 

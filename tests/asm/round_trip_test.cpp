@@ -88,6 +88,7 @@ std::vector<std::string> corpus_files() {
 TEST(RoundTrip, EveryListingTheAssemblerWritesAssemblesBackToItself) {
     std::vector<std::string> sources = corpus_files();
     sources.push_back((project / "data/DEMO.SS").string());
+    sources.push_back((project / "data/DISC.SS").string());
     for (const std::string& name : sources) {
         assembler::Assembly first = assembler::assemble(read_file(name));
         ASSERT_TRUE(first.errors.empty()) << name << ": " << first.errors[0].message;

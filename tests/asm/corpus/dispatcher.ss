@@ -1,7 +1,7 @@
 ; A driver's command dispatcher in the common dialect: the host builds one table
 ; per command (selection ID, message out, command block, data buffer, status and
 ; message in) and points DSA at it; the script reaches every entry by its offset.
-ARCH 825
+ARCH 2
 
 ABSOLUTE dsa_select  = 0     // offsets into the host's per-command table
 ABSOLUTE dsa_msgout  = 8

@@ -1,6 +1,6 @@
 ; A script the host patches before it starts it: buffers it supplies, a count it
 ; sets per command, an ID field it fills, a fragment it builds and calls.
-ARCH 825
+ARCH 2
 EXTERNAL host_sense_buffer
 EXTERN   host_target_id
 EXTERN   host_block_count
