@@ -12,7 +12,8 @@ std::optional<Resolved> Assembler::resolve(int n, const Expr& e, Use use, WordKi
     auto it = symbols_.find(e.name());
     if (it == symbols_.end()) {
         std::string nearest = slip == WordKind::mnemonic ? "" : nearest_words(e.name(), slip);
-        if (!nearest.empty()) error(n, e.column, quoted(e.name()) + " is not defined (did you mean " + nearest + "?)");
+        if (!nearest.empty() && slip == WordKind::register_byte) error(n, e.column, not_a_register(e.name()));
+        else if (!nearest.empty()) error(n, e.column, quoted(e.name()) + " is not defined (did you mean " + nearest + "?)");
         else if (is_reserved_word(e.name())) error(n, e.column, quoted(e.name()) + " is a word of the language, not a name");
         else error(n, e.column, quoted(e.name()) + " is not defined");
         return std::nullopt;

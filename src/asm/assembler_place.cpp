@@ -59,9 +59,10 @@ bool Assembler::line_fits(int n, std::string_view line, const Statement& st) {
     }
     int words = st.instruction ? int(st.instruction->size() / 4) : 0;
     int room = longest_listing_line - text_column_after(words);
-    if (int(line.size()) > room) {
+    if (expanded_length(line) > size_t(room)) {
+        bool tabs = line.find('\t') != std::string_view::npos;
         error(n, room, "line too long: a listing line has room for " + std::to_string(room) +
-                           " characters of source here");
+                           " characters of source here" + (tabs ? " (a tab reaches the next multiple of 8)" : ""));
         return false;
     }
     return true;
@@ -71,7 +72,7 @@ void Assembler::place_line(int n) {
     std::string_view line = lines_[size_t(n - 1)];
     Statement st;
     std::optional<LineError> parse_error = parse_line(line, list_open_line_ != 0, st);
-    text_bytes_ += uint32_t(line.size()) + 1;
+    text_bytes_ += uint32_t(expanded_length(line)) + 1;
     if (!line_fits(n, line, st)) return;
     if (parse_error) {
         error(n, parse_error->column, parse_error->message + why_no_name(*parse_error));

@@ -120,6 +120,22 @@ TEST(DialectListing, DirectivesCarryNoAddressAndPlaceNothing) {
     EXPECT_EQ(l.substr(0, 33), "   5 00000000  98080000 00000001 ");  // the ENTRY took no room
 }
 
+TEST(DialectListing, TabsAreWrittenAsBlanksToTheNextMultipleOfEight) {
+    assembler::Assembly a = assembler::assemble("start:\tINT 1\t; one\n\tJUMP\tstart\n;\t\tx\ty\n");
+    ASSERT_TRUE(a.errors.empty());
+    EXPECT_EQ(a.listing.find('\t'), std::string::npos) << a.listing;
+    std::istringstream in(a.listing);
+    std::string l;
+    for (const char* text : {"start:  INT 1   ; one", "        JUMP    start", ";               x       y"}) {
+        std::getline(in, l);
+        ASSERT_GE(l.size(), 33u);
+        EXPECT_EQ(l.substr(33), text);
+    }
+    // The listing's text assembles to itself.
+    EXPECT_EQ(assembler::assemble("start:  INT 1   ; one\n        JUMP    start\n;               x       y\n").listing,
+              a.listing);
+}
+
 struct WarningCase {
     const char* name;
     std::string source;
