@@ -35,8 +35,12 @@ bench: deps
 install: build
 	cmake --install build --prefix $(PREFIX)
 
-deb: build
-	cd build && cpack -G DEB
+# The package is made from a release build of its own (optimised, no tests), stripped by
+# cpack, and lands in build/.
+deb: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_BENCH=OFF -DZINTU_WERROR=$(WERROR) >/dev/null
+	cmake --build build/release -j $(JOBS) --target zintu zintu-asm zintu-run zintu-help-index
+	cd build/release && cpack -G DEB && cp zintu_*.deb ..
 
 clean:
 	rm -rf build

@@ -44,8 +44,9 @@ TEST_F(InstalledPrograms, LayOutProgramsFilesAndManualPages) {
     for (const char* path : {"bin/zintu", "bin/zintu-asm", "bin/zintu-run", "bin/zintu-help-index",
                              "share/zintu/zt.hlp", "share/zintu/zt.ndx", "share/zintu/zt00.rst",
                              "share/zintu/DEMO.LIS", "share/zintu/DEMO.SS",
-                             "share/zintu/DISC.LIS", "share/zintu/DISC.SS", "share/man/man1/zintu.1",
-                             "share/man/man1/zintu-asm.1", "share/man/man1/zintu-run.1"})
+                             "share/zintu/DISC.LIS", "share/zintu/DISC.SS", "share/man/man1/zintu.1.gz",
+                             "share/man/man1/zintu-asm.1.gz", "share/man/man1/zintu-run.1.gz",
+                             "share/man/man1/zintu-help-index.1.gz", "share/doc/zintu/copyright"})
         EXPECT_TRUE(std::filesystem::exists(*prefix_ / path)) << path;
     for (const char* program : {"zintu", "zintu-asm", "zintu-run", "zintu-help-index"}) {
         ToolRun r = run_tool(bin(program) + " --version");

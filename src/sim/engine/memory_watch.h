@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "platform/write_watch.h"
 
@@ -39,6 +40,8 @@ public:
     }
     bool watched(uint32_t address) const { return first_watched(address, 1).has_value(); }
 
+    // The ranges watched now.
+    std::span<const WatchRange> ranges() const { return {ranges_.data(), count_}; }
     const std::optional<WatchHit>& hit() const { return hit_; }
     void clear_hit() { hit_.reset(); }
 

@@ -14,7 +14,7 @@ namespace zintu::sim {
 using namespace siop_offset;
 
 ScriptEngine::ScriptEngine(Siop& chip, BusMasterMemory& memory, ScsiBus& scsi)
-    : chip_(chip), memory_(memory), scsi_(scsi), regs_(chip.regs_.data()) {}
+    : chip_(chip), memory_(memory), scsi_(scsi), regs_(chip.state_.regs.data()) {}
 
 void ScriptEngine::reset() {
     trace_.flush_bytes();
@@ -28,7 +28,7 @@ void ScriptEngine::reset() {
     state_.remaining = 0;
 }
 
-bool ScriptEngine::running() const { return chip_.running_; }
+bool ScriptEngine::running() const { return chip_.state_.running; }
 
 void ScriptEngine::wait_for_bus(uint32_t units) {
     state_.credit = units;
@@ -41,13 +41,13 @@ void ScriptEngine::run(uint32_t units) {
     slice_start_time_ = scsi_.time();
     slice_credit_ = state_.credit;
     if (state_.step == Step::fetch) state_.waited = 0;  // a wait for the bus, if any, is over
-    while (state_.credit > 0 && chip_.running_) {
+    while (state_.credit > 0 && chip_.state_.running) {
         if (bus_stops_chip()) break;
         if (state_.step != Step::fetch) resume();
         else if (state_.instructions < fetch_limit_) run_instructions();
         else break;
     }
-    if (!chip_.running_) state_.credit = 0;
+    if (!chip_.state_.running) state_.credit = 0;
 }
 
 // The fetch: the decoded instruction at DSP, written to the trace. Its words go to
@@ -141,9 +141,9 @@ void ScriptEngine::resume() {
 void ScriptEngine::finish(uint8_t dma_causes) {
     state_.step = Step::fetch;
     state_.waited = 0;
-    if (!chip_.running_) return;  // the instruction stopped or reset the chip itself
+    if (!chip_.state_.running) return;  // the instruction stopped or reset the chip itself
     if (chip_.single_step_mode()) dma_causes |= dstat_bit::single_step;
-    if (dma_causes == 0 && chip_.watch_.hit()) {
+    if (dma_causes == 0 && chip_.state_.watch.hit()) {
         trace_.event("stop: watched memory written");
         chip_.halt(0);
         return;
@@ -173,7 +173,7 @@ void ScriptEngine::wait_rest_of_slice() {
     state_.credit -= int64_t(wait);
     if (state_.credit > 0) scsi_.advance_to(now + wait);
     else state_.credit = 0;
-    uint8_t dwt = chip_.regs_[DWT];
+    uint8_t dwt = chip_.state_.regs[DWT];
     if (dwt != 0 && state_.waited >= uint64_t(dwt) * watchdog_units_per_count) {
         trace_.watchdog();
         state_.step = Step::fetch;
@@ -217,20 +217,20 @@ void ScriptEngine::set_progress(uint32_t remaining, uint32_t address) {
 }
 
 bool ScriptEngine::stopped_by_own_write(uint32_t remaining, uint32_t address) {
-    if (chip_.running_) return false;
-    if (!chip_.held_in_reset_) set_progress(remaining, address);
+    if (chip_.state_.running) return false;
+    if (!chip_.state_.held_in_reset) set_progress(remaining, address);
     return true;
 }
 
 void ScriptEngine::write_memory(uint32_t address, uint8_t value) {
-    MemoryWatch& watch = chip_.watch_;
+    MemoryWatch& watch = chip_.state_.watch;
     if (watch.any()) watch.writing(address, memory_.read(address), value, state_.instruction);
     memory_.write(address, value);
     decoded_.memory_may_have_changed();
 }
 
 void ScriptEngine::copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count) {
-    MemoryWatch& watch = chip_.watch_;
+    MemoryWatch& watch = chip_.state_.watch;
     if (watch.any()) {
         uint32_t start = uint32_t(to - memory_.ram());
         if (std::optional<uint32_t> at = watch.first_watched(start, count)) {

@@ -57,7 +57,7 @@ void ScriptEngine::left_unexpectedly() {
 // MESSAGE IN stays acknowledged-pending until CLEAR ACK).
 uint8_t ScriptEngine::receive_byte(bool last) {
     uint8_t byte = scsi_.data_lines();
-    chip_.input_latch_ = byte;
+    chip_.state_.input_latch = byte;
     if (state_.first_byte) regs_[SFBR] = byte;
     state_.first_byte = false;
     scsi_.acknowledge();
@@ -84,7 +84,7 @@ void ScriptEngine::continue_block_move() {
         state_.waited = 0;
         trace_.bus(scsi_);
         if (uint8_t(scsi_.phase()) != state_.move_phase) {
-            chip_.latched_phase_ = uint8_t(scsi_.phase());
+            chip_.state_.latched_phase = uint8_t(scsi_.phase());
             set_progress(state_.remaining, state_.address);
             return stop_scsi(sstat0_bit::phase_mismatch);
         }

@@ -103,7 +103,7 @@ void ScriptEngine::continue_wait_disconnect() {
 }
 
 void ScriptEngine::continue_wait_reselect() {
-    if (chip_.sigp_) {
+    if (chip_.state_.sigp) {
         uint32_t dsp = chip_.reg32(DSP);
         uint32_t to = state_.w1 & instruction_bit::io_relative ? dsp + uint32_t(signed24(state_.w2)) : state_.w2;
         chip_.set_reg32(DSP, to);

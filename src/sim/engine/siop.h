@@ -121,9 +121,9 @@ public:
     // Appends what the chip does to this trace (null: none).
     void set_trace(TraceSink* trace) { engine_.set_trace(trace); }
 
-    bool running() const { return running_; }
-    uint32_t start_address() const { return start_address_; }  // DSP at the last start
-    bool held_in_reset() const { return held_in_reset_; }
+    bool running() const { return state_.running; }
+    uint32_t start_address() const { return state_.start_address; }  // DSP at the last start
+    bool held_in_reset() const { return state_.held_in_reset; }
     bool single_step_mode() const;
     bool connected() const;
     // Whether the card may master the PC's bus: its DMA channel is in cascade mode.
@@ -136,12 +136,12 @@ public:
     void set_reg32(uint8_t offset, uint32_t value);
     ScriptEngine& engine() { return engine_; }
     // The write watches the engine checks; a start or a reset forgets their last hit.
-    MemoryWatch& write_watch() { return watch_; }
-    const MemoryWatch& write_watch() const { return watch_; }
+    MemoryWatch& write_watch() { return state_.watch; }
+    const MemoryWatch& write_watch() const { return state_.watch; }
 
 private:
     friend class ScriptEngine;  // the chip's own side works on these registers directly
-    friend struct StateAccess;  // a machine snapshot copies every member below: add new ones there
+    friend struct StateAccess;  // a machine snapshot copies State and the engine's State whole
 
     void power_up();
     uint8_t dstat_value() const;
@@ -158,23 +158,31 @@ private:
     ScsiBus& scsi_;
     const BusGrant& grant_;
 
-    std::array<uint8_t, 64> regs_{};  // plain read/write registers, by offset
-    uint8_t dstat_causes_ = 0;        // DSTAT bits 0-4
-    uint8_t sstat0_ = 0;
-    bool abort_requested_ = false;    // ISTAT bit 7 as last written
-    bool sigp_ = false;               // ISTAT bit 5 as last written
-    // Bytes waiting in the SCSI FIFO, oldest first. The DMA FIFO is always empty: a
-    // block move takes each byte from the bus to memory in one step.
-    std::array<uint8_t, scsi_fifo_depth> scsi_fifo_{};
-    uint8_t scsi_fifo_count_ = 0;
-    uint8_t input_latch_ = 0;         // SIDL: the last byte taken from the bus
-    uint8_t latched_phase_ = 0;       // SSTAT2 bits 2-0: MSG C/D I/O at the last phase mismatch
-    bool running_ = false;
-    bool held_in_reset_ = false;
+    // Everything the chip keeps besides its engine's State, as plain values: a machine
+    // snapshot copies and hashes the two whole (sim/machine/state_access.h), so a member
+    // added here is kept by going back with no other list to add it to.
+    struct State {
+        std::array<uint8_t, 64> regs{};  // plain read/write registers, by offset
+        uint8_t dstat_causes = 0;        // DSTAT bits 0-4
+        uint8_t sstat0 = 0;
+        bool abort_requested = false;    // ISTAT bit 7 as last written
+        bool sigp = false;               // ISTAT bit 5 as last written
+        // Bytes waiting in the SCSI FIFO, oldest first. The DMA FIFO is always empty: a
+        // block move takes each byte from the bus to memory in one step.
+        std::array<uint8_t, scsi_fifo_depth> scsi_fifo{};
+        uint8_t scsi_fifo_count = 0;
+        uint8_t input_latch = 0;         // SIDL: the last byte taken from the bus
+        uint8_t latched_phase = 0;       // SSTAT2 bits 2-0: MSG C/D I/O at the last phase mismatch
+        bool running = false;
+        bool held_in_reset = false;
+        uint32_t start_address = 0;
+        MemoryWatch watch;               // its ranges and the hit that halted the chip
+    };
+
+    State state_;
+    // Set up, not state: not copied by a snapshot.
     bool advancing_ = false;          // inside advance: time handed now is not handed again
-    uint32_t start_address_ = 0;
     uint8_t power_up_id_mask_ = power_up_scid;
-    MemoryWatch watch_;
     ScriptEngine engine_;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // The one place that reaches into the machine's parts to copy their state whole and to
 // put it back: what a snapshot (sim/machine/machine_state.h) and its hash are made of. Each part
-// names this struct a friend; a member added to a part is added here too.
-#include <array>
+// names this struct a friend. The chip, its engine and the targets keep their state as one
+// value each, copied by assignment and hashed field by field (sim/machine/state_hash.h),
+// so a member added to one of those values needs nothing here.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,18 +20,10 @@ namespace zintu::sim {
 struct StateAccess {
     using Feed = std::function<void(const void*, std::size_t)>;
 
-    // The chip's registers and latches and its engine's State.
+    // The chip's registers, latches and write watches, and its engine's State.
     struct ChipCopy {
-        std::array<uint8_t, 64> regs{};
-        uint8_t dstat_causes = 0, sstat0 = 0;
-        bool abort_requested = false, sigp = false;
-        std::array<uint8_t, Siop::scsi_fifo_depth> scsi_fifo{};
-        uint8_t scsi_fifo_count = 0;
-        uint8_t input_latch = 0, latched_phase = 0;
-        bool running = false, held_in_reset = false;
-        uint32_t start_address = 0;
+        Siop::State chip;
         ScriptEngine::State engine;
-        MemoryWatch watch;  // its ranges and the hit that halted the chip
         uint64_t engine_instructions() const { return engine.instructions; }
     };
     // The bus as a whole copy; its monitor stays the one installed now.
