@@ -114,13 +114,18 @@ bool set_one_time_stop(FarPtr code_address) {
     stop.saved_instruction[0] = words[0];
     stop.saved_instruction[1] = words[1];
     write_code_words(code_address, stop_instruction);
+    history().program_state_changed();
     return true;
 }
 
+// The history hears of it as of a breakpoint, so that going back into the run puts
+// back the state that says what the planted words cover.
 void clear_one_time_stop() {
     OneTimeStop& stop = breakpoints.one_time_stop;
-    if (!stop.code_address.is_null()) write_code_words(stop.code_address, stop.saved_instruction);
+    if (stop.code_address.is_null()) return;
+    write_code_words(stop.code_address, stop.saved_instruction);
     stop = OneTimeStop{};
+    history().program_state_changed();
 }
 
 bool one_time_stop_at(uint32_t physical) {

@@ -3,6 +3,7 @@
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
 #include "chip/register_window.h"
+#include "debug/breakpoints.h"
 #include "debug/code_window.h"
 #include "listing/loaded_listing.h"
 #include "platform/history.h"
@@ -23,11 +24,14 @@ uint16_t show_where_it_stands(uint16_t top) {
     return top_line_showing(code_window.cursor_line, top);
 }
 
+// A point inside a run to the cursor or a step over has its one-time stop planted: it
+// belonged to that start, which is undone, so it is taken away before anything runs.
 uint16_t after_going_back(BackResult result, uint16_t top) {
     if (result == BackResult::no_earlier_state) {
         message_box("No earlier state kept", error_colour());
         return top;
     }
+    clear_one_time_stop();
     return show_where_it_stands(top);
 }
 

@@ -19,9 +19,13 @@ public:
     virtual uint8_t mem_read(uint32_t physical) = 0;
     virtual void mem_write(uint32_t physical, uint8_t value) = 0;
 
-    // Time handed to the hardware: each access, each busy-loop pass, each key poll and
-    // the real time spent waiting for a key, in units of one busy-loop pass.
+    // Time handed to the hardware: each access, each busy-loop pass and each key poll,
+    // in units of one busy-loop pass.
     virtual void advance(uint32_t units) = 0;
+    // The real time spent waiting for a key, in the same units. Hardware whose time
+    // matters only while its chip runs (the simulated PC) leaves it out otherwise, so
+    // that the pauses between keys change nothing the chip does.
+    virtual void wait_for_key(uint32_t units) { advance(units); }
 
     // The program's own memory at a fixed physical address, as a far pointer reaches
     // it (text video memory, the script image, the table area): `size` bytes at

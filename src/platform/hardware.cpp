@@ -47,4 +47,6 @@ void mem_write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
 
 void spend_loop_passes(uint32_t passes) { bus().advance(passes); }
 
+void spend_key_wait(uint32_t passes) { bus().wait_for_key(passes); }
+
 } // namespace zintu

@@ -92,6 +92,7 @@ uint16_t ScriptedConsole::take_key() {
 
 int ScriptedConsole::wait_input(int max_ms) {
     if (steps_.empty()) throw ScriptFinished{};
+    waited_ms_ += uint64_t(max_ms > 0 ? max_ms : 0);
     return max_ms;
 }
 

@@ -47,6 +47,8 @@ public:
     bool stalled() const { return stalled_; }
 
     // Simulated time, for the stall limit of held keys (units of one busy-loop pass).
+    // The time waited for keys counts too, at 1000 units a millisecond: a halted chip's
+    // clock stands still while the program waits for a key.
     std::function<uint64_t()> clock;
     uint64_t stall_limit = 600'000'000;  // ten simulated minutes
 
@@ -84,9 +86,10 @@ private:
     };
     void run_checks();
     bool front_key_ready();
-    uint64_t now() const { return clock ? clock() : 0; }
+    uint64_t now() const { return (clock ? clock() : 0) + waited_ms_ * 1000; }
     std::deque<Step> steps_;
     bool stalled_ = false;
+    uint64_t waited_ms_ = 0;  // asked for in wait_input, never waited
 };
 
 } // namespace zintu

@@ -68,7 +68,7 @@ uint16_t read_key() {
     while (!console().key_ready()) {
         show_now();
         int waited = console().wait_input(wait_slice_ms);
-        spend_loop_passes(uint32_t(std::max(waited, 0)) * passes_per_ms);
+        spend_key_wait(uint32_t(std::max(waited, 0)) * passes_per_ms);
     }
     return console().take_key();
 }

@@ -139,6 +139,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunTo, ::testing::Values(
     Case{"O_meets_an_int_in_the_callee", true, 4, 0, 4, 'o', "DMA Interrupt received", 9, "00000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// U after H or O goes back into that run, where its one-time stop stood planted: the
+// stop goes with the run, so the line's own instruction is there again and S and R
+// run it.
+struct BackCase {
+    const char* name;
+    int dsp_line;
+    int cursor_line;
+    char key;
+};
+
+class BackFromRunTo : public ::testing::TestWithParam<BackCase> {};
+
+TEST_P(BackFromRunTo, ULeavesNoOneTimeStopSoSAndRRunTheRealInstruction) {
+    const BackCase& c = GetParam();
+    AssembledScript script(calls());
+    Harness h;
+    h.press(key::enter);
+    for (int k = 1; k < c.dsp_line; ++k) h.press(key::down);
+    h.press(letter_key('d'));
+    for (int k = c.dsp_line; k < c.cursor_line; ++k) h.press(key::down);
+    uint32_t words[2] = {};
+    h.then([&] { words[0] = code_word(5, 0), words[1] = code_word(5, 1); });
+    h.press(letter_key(c.key));
+    if (c.key == 'h') h.when([&] { return box_shown(h); }, key::esc, "the stop's box");
+    h.when([&] { return !box_shown(h) && marker_line(h) == 5; }, letter_key('u'), "the stop on line 5");
+    h.then([&] {
+        EXPECT_EQ(code_word(5, 0), words[0]) << "the one-time stop is still in the image";
+        EXPECT_EQ(code_word(5, 1), words[1]);
+    });
+    h.press(letter_key('s'));
+    h.then([&] {
+        EXPECT_FALSE(box_shown(h)) << h.screen_dump();
+        EXPECT_EQ(marker_line(h), 6) << h.screen_dump();
+        EXPECT_EQ(h.text(16 + 37 % 8, 1 + 10 * 4 + 7, 8), "00000002") << "line 5 moved its byte";
+    });
+    h.press(letter_key('r'));
+    std::string box;
+    h.when([&] {
+        if (!box_shown(h)) return false;
+        box = box_row(h, 0);
+        return true;
+    }, key::esc, "the stop's box");
+    h.then([&] { EXPECT_EQ(box, "DMA Interrupt received") << "the INT on line 6, no planted stop"; });
+    h.run(AssembledScript::args());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackFromRunTo, ::testing::Values(
+    BackCase{"H_then_U", 3, 5, 'h'},
+    BackCase{"O_over_a_call_then_U", 4, 4, 'o'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // On a line without code, or with DSP on no line, neither starts the chip.
 TEST(RunToNothing, HOnALineWithoutCodeAndOWithDspOnNoLineDoNothing) {
     AssembledScript script(calls());

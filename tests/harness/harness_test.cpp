@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "debug/assembled_script.h"
 #include "support/harness.h"
 
 namespace zintu::test {
@@ -10,19 +11,42 @@ namespace {
 
 constexpr uint64_t later_time = 50'000'000;  // simulated: fifty seconds of waiting
 
+// Time passes while the chip runs: here during the keyed run's prompt, with the
+// script waiting to be reselected.
 TEST(HeldKeys, AKeyAtATimeArrivesOnlyOnceThatTimeHasCome) {
+    AssembledScript script("start:\nWAIT RESELECT nobody\nINT 1\nnobody:\nINT 2\n");
     Harness h;
+    h.press({key::enter, key::down, letter_key('d')});
     uint64_t first_look = 0;
     h.then([&] { first_look = h.machine().now(); });
-    h.at_time(later_time, letter_key('f'));
+    h.press(letter_key('k'));
+    h.at_time(first_look + later_time, key::esc);  // closes the prompt
     h.then([&] {
-        EXPECT_GE(h.machine().now(), later_time);
+        EXPECT_GE(h.machine().now(), first_look + later_time);
+        EXPECT_TRUE(h.machine().siop().running());
+    });
+    h.press(letter_key('x'));  // gives up on the chip: "No interrupt yet"
+    h.press(key::esc);         // "Still no interrupt", the chip aborted
+    h.when_on_screen("Still no interrupt", key::esc);
+    RunResult r = h.run(AssembledScript::args());
+    EXPECT_TRUE(r.out_of_keys);
+    EXPECT_FALSE(r.stalled);
+}
+
+// With the chip halted, waiting for a key passes no time: the pauses between keys
+// change nothing the machine does.
+TEST(HeldKeys, AKeyWaitWhileTheChipIsHaltedPassesNoTime) {
+    Harness h;
+    uint64_t before = 0;
+    h.then([&] { before = h.machine().now(); });
+    h.when([calls = 0]() mutable { return ++calls > 50; }, letter_key('f'), "fifty looks at the keyboard");
+    h.then([&] {
         EXPECT_TRUE(h.on_screen("eXit")) << h.screen_dump();
+        EXPECT_EQ(h.machine().now(), before);
     });
     RunResult r = h.run();
     EXPECT_TRUE(r.out_of_keys);
     EXPECT_FALSE(r.stalled);
-    EXPECT_LT(first_look, later_time);  // the bar was waiting long before the key came
 }
 
 TEST(HeldKeys, AKeyWaitsForItsTextOnTheScreen) {

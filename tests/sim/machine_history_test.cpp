@@ -392,6 +392,36 @@ TEST_P(AcrossADisconnect, ForwardBackForwardGivesTheSameMachineAsForwardAlone) {
     EXPECT_EQ(rig.history.divergences(), 0u);
 }
 
+// Going back re-runs the machine from a kept state: nothing of that re-run reaches the
+// trace (its bus events neither) or the waveform, which ends where the run ended.
+TEST_F(AcrossADisconnect, AStepBackWritesNothingOfItsReRunToTheTraceOrTheWaveform) {
+    settings_.trace_file = folder_ / "trace.txt";
+    settings_.vcd_file = folder_ / "bus.vcd";
+    auto text_of = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string trace_before, vcd_before, trace_after, vcd_after;
+    {
+        HistoryRig rig(settings_);
+        prepare_disconnecting(rig);
+        ASSERT_EQ(run_to_the_end(rig), std::vector<int>{int_stop});
+        trace_before = text_of(settings_.trace_file);
+        rig.machine.waveform()->flush();
+        vcd_before = text_of(settings_.vcd_file);
+        ASSERT_EQ(rig.history.back_instructions(10), BackResult::done);
+        rig.registers();
+        trace_after = text_of(settings_.trace_file);
+    }
+    vcd_after = text_of(settings_.vcd_file);
+    ASSERT_EQ(trace_after.rfind(trace_before, 0), 0u);
+    std::string added = trace_after.substr(trace_before.size());
+    EXPECT_EQ(added.find('\n'), added.size() - 1) << "only the step back's own line:\n" << added;
+    EXPECT_EQ(added.rfind("          step back:", 0), 0u) << added;
+    ASSERT_EQ(vcd_after.rfind(vcd_before, 0), 0u);
+    EXPECT_EQ(vcd_after.substr(vcd_before.size()), "") << "the waveform ends where the run ended";
+}
+
 // Before the fetch of: the IDENTIFY the reselection brings, WAIT RESELECT (the target
 // gone, its reselection due), WAIT DISCONNECT, the DISCONNECT message.
 INSTANTIATE_TEST_SUITE_P(Points, AcrossADisconnect, ::testing::Values(8, 9, 10, 12),
@@ -423,6 +453,41 @@ TEST(TraceMarks, AStepBackAndTheStartAfterItAreInTheTraceAndTheReRunIsNot) {
     EXPECT_EQ(forward.rfind("          forward again from instruction " + std::to_string(end - 6) + "\n", 0), 0u)
         << forward;
     EXPECT_NE(forward.find("MOVE 512 WHEN DATA_OUT"), std::string::npos) << "the data move runs again, traced" << forward;
+}
+
+// A loop run (L): one start, then iteration after iteration restarted without a start
+// of its own, each logging its polls and reads. Past what the history may hold, its
+// oldest inputs go, but the start stays for Backspace; a step back still replays.
+TEST(HistoryBound, ALongLoopRunKeepsItsStartWhenItsInputsOutgrowTheLimit) {
+    MachineHistory::Limits limits;
+    limits.bytes = 1u << 20;
+    limits.inputs_between_states = 2000;
+    HistoryRig rig({}, limits);
+    rig.load(start, {add_to_register(SRTCHB, 1), 0, interrupt, 1});
+    rig.load_dsp(start);
+    uint64_t began = rig.history.instructions();
+    uint64_t states_hash = machine_state_hash(rig.machine);
+    rig.history.mark_start();
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        rig.set(DCNTL, 0x10);
+        rig.set(DCNTL, 0x00);
+        rig.set(DCNTL, 0x04);
+        ASSERT_EQ(rig.wait_for_stop(), int_stop);
+        rig.registers();
+        rig.load_dsp(start);
+    }
+    ASSERT_LE(rig.history.held_bytes(), limits.bytes);
+    EXPECT_EQ(rig.history.step_back(), BackResult::done);
+    EXPECT_EQ(rig.get32(DSP), start + 8) << "back before the last iteration's INT";
+    ASSERT_EQ(rig.history.back_to_last_start(), BackResult::done);
+    EXPECT_EQ(rig.history.instructions(), began);
+    EXPECT_EQ(machine_state_hash(rig.machine), states_hash);
+    EXPECT_EQ(rig.get32(SRTCHB) & 0xFF, 0u);
+    // Forward again from there, and back to it again.
+    rig.run();
+    ASSERT_EQ(rig.wait_for_stop(), int_stop);
+    EXPECT_EQ(rig.history.step_back(), BackResult::done);
+    EXPECT_EQ(rig.get32(DSP), start + 8);
 }
 
 } // namespace

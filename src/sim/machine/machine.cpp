@@ -204,6 +204,10 @@ void Machine::advance(uint32_t units) {
     }
 }
 
+void Machine::wait_for_key(uint32_t units) {
+    if (siop_->running()) advance(units);
+}
+
 uint8_t* Machine::memory_block(uint32_t physical, uint32_t size) {
     uint64_t end = uint64_t(physical) + size;
     bool in_ram = end <= ram_end;

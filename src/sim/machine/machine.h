@@ -71,6 +71,9 @@ public:
     uint8_t mem_read(uint32_t physical) override;
     void mem_write(uint32_t physical, uint8_t value) override;
     void advance(uint32_t units) override;
+    // The chip's time runs from a start to its stop: a key waited for while it is
+    // halted passes no time at all (a target's timers stand still with it).
+    void wait_for_key(uint32_t units) override;
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
     // That the chip's trace lost lines, the first time it is asked after they were lost.
     std::string take_notice() override;

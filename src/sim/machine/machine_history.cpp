@@ -112,6 +112,10 @@ void MachineHistory::advance(uint32_t units) {
     log(Entry{Input::advance, 0, 0, units, before, count(), nullptr});
 }
 
+void MachineHistory::wait_for_key(uint32_t units) {
+    if (machine_.siop().running()) advance(units);
+}
+
 uint8_t* MachineHistory::memory_block(uint32_t physical, uint32_t size) {
     uint8_t* block = machine_.memory_block(physical, size);
     if (block != nullptr && size != 0) watch(physical, size);
@@ -239,14 +243,41 @@ void MachineHistory::keep_state(bool start_mark, const MachineState* pages_from)
     trim();
 }
 
-// The oldest state goes once the next one alone reaches back far enough, or while the
-// history holds more than it may.
+// The oldest state goes once the next one alone reaches back far enough. While the
+// history holds more than it may, the oldest inputs go first, with the states they
+// replay from; a state at a start stays (Backspace restores it without a replay) until
+// no inputs are left to drop.
 void MachineHistory::trim() {
-    while (kept_.size() > 1) {
-        bool reaches = kept_[1].machine.instructions() + limits_.instructions <= count();
-        if (!reaches && held_bytes() <= limits_.bytes) break;
-        drop_oldest();
+    while (kept_.size() > 1 && kept_[1].machine.instructions() + limits_.instructions <= count()) drop_oldest();
+    while (kept_.size() > 1 && held_bytes() > limits_.bytes)
+        if (!forget_oldest_inputs()) drop_oldest();
+}
+
+bool MachineHistory::replayable(const Kept& kept) const { return kept.entry >= first_entry_; }
+
+// The inputs from the first state that can be replayed from up to the next state: that
+// state goes too, unless it is a start's. False when no later state would be left to
+// replay from.
+bool MachineHistory::forget_oldest_inputs() {
+    std::size_t first = 0;
+    while (first < kept_.size() && !replayable(kept_[first])) ++first;
+    if (first + 1 >= kept_.size()) return false;
+    uint64_t next_entry = kept_[first + 1].entry;
+    while (first_entry_ < next_entry) {
+        log_bytes_ -= entry_bytes(log_.front());
+        log_.pop_front();
+        ++first_entry_;
     }
+    if (kept_[first].start_mark) return true;
+    std::size_t next_bytes = kept_[first + 1].bytes;
+    kept_bytes_ -= kept_[first].bytes + next_bytes;
+    kept_.erase(kept_.begin() + std::ptrdiff_t(first));
+    Kept& next = kept_[first];  // now holds what it shared with the one dropped
+    const MachineState* previous = first == 0 ? nullptr : &kept_[first - 1].machine;
+    next.bytes = next.machine.own_bytes(previous) + next.machine.fixed_bytes();
+    kept_bytes_ += next.bytes;
+    if (first == 0) undo_.forget_before(next.undo_mark);
+    return true;
 }
 
 void MachineHistory::drop_oldest() {
@@ -362,6 +393,7 @@ BackResult MachineHistory::back_to_last_start() {
             Silence silence(machine_);
             restore(*it);
         }
+        if (entry < first_entry_) forget_inputs_from(entry);  // its inputs were dropped: none follow it now
         truncate(entry);
         last_rerun_ = 0;
         uint64_t target = count();
@@ -374,7 +406,7 @@ BackResult MachineHistory::back_to_last_start() {
 
 const MachineHistory::Kept* MachineHistory::latest_kept_at_or_before(uint64_t entry) const {
     for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-        if (it->entry <= entry) return &*it;
+        if (it->entry <= entry) return replayable(*it) ? &*it : nullptr;
     return nullptr;
 }
 
@@ -409,6 +441,12 @@ void MachineHistory::replay(const Entry& e) {
     case Input::watches: machine_.set_write_watches(e.payload->watches.data(), e.payload->watches.size()); break;
     }
     if (count() != e.after) ++divergences_;
+}
+
+void MachineHistory::forget_inputs_from(uint64_t entry) {
+    log_.clear();
+    log_bytes_ = 0;
+    first_entry_ = entry;
 }
 
 // The inputs from `entry` on and the states kept after them are no longer the past.

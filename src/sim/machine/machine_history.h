@@ -11,7 +11,11 @@
 // image). The history logs these inputs in order, each with the chip's instruction
 // count, and keeps a whole copy of the machine (sim/machine/machine_state.h) at the start of a
 // history, at every start key, and after every million instructions (or 100 000
-// inputs). Going back restores the nearest copy before the point and feeds the logged
+// inputs). When what it keeps grows past what it may hold, the oldest inputs go, with
+// the copies they would be replayed from, but a copy made at a start key stays for as
+// long as it lies within the instructions kept: going back to a start restores it and
+// replays nothing, so Backspace reaches where a long loop run (L) began, however many
+// inputs its iterations logged. Going back restores the nearest copy before the point and feeds the logged
 // inputs to the machine again, the last slice of time only up to the fetch of the
 // instruction the point comes before; the chip then stands still between instructions,
 // no cause raised. The blocks the targets wrote go back through an undo log
@@ -67,6 +71,7 @@ public:
     uint8_t mem_read(uint32_t physical) override;
     void mem_write(uint32_t physical, uint8_t value) override;
     void advance(uint32_t units) override;
+    void wait_for_key(uint32_t units) override;  // an advance while the chip runs, else nothing
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
     std::string take_notice() override;  // the machine's own: nothing the history keeps
     // Write watches are the debugger's: set as inputs (so a re-run meets the ones set
@@ -139,6 +144,9 @@ private:
     void resync_shadows();
     void keep_state(bool start_mark, const MachineState* pages_from = nullptr);
     void trim();
+    bool replayable(const Kept& kept) const;  // the inputs after it are still logged
+    bool forget_oldest_inputs();
+    void forget_inputs_from(uint64_t entry);
     void drop_oldest();
     std::vector<std::shared_ptr<const void>> save_participants() const;
     static void restore_participants(const std::vector<std::shared_ptr<const void>>& saved);
