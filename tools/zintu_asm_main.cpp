@@ -13,14 +13,17 @@
 #include "build_info.h"
 #include "listing/loader.h"
 #include "platform/dos.h"
+#include "platform/usage_words.h"
 
 namespace {
 
 using zintu::assembler::HeaderNames;
 
+constexpr const char* usage_line = "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h [--header-names driver]] [--words]";
+
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h [--header-names driver]] [--words]\n"
+                 "%s\n"
                  "Assembles a SIOP script source into a listing for Zintu.\n"
                  "  -o LISTING       the listing to write (default: SOURCE with the extension .LIS)\n"
                  "  --header FILE.h  a C header for a driver's build: the words as an array, the\n"
@@ -29,14 +32,15 @@ void usage(std::FILE* to) {
                  "                   the header's names: Zintu's own (default), or those driver C\n"
                  "                   code uses (SCRIPT, Ent_x, A_x_used, LABELPATCHES ...)\n"
                  "  --words          print the words, one instruction a line\n"
+                 "  -h, --help       print this text and end\n"
                  "  --version        print the version and end\n"
                  "With --header or --words alone, no listing is written.\n"
-                 "Exit status: 0 written, 1 errors (nothing written), 2 bad arguments.\n");
+                 "Exit status: 0 written, 1 errors (nothing written), 2 bad arguments.\n",
+                 usage_line);
 }
 
 int bad_argument(const std::string& what) {
-    std::fprintf(stderr, "zintu-asm: %s\n", what.c_str());
-    usage(stderr);
+    zintu::print_bad_usage("zintu-asm", what, usage_line);
     return 2;
 }
 
