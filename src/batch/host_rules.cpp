@@ -1,6 +1,7 @@
 #include "batch/host_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -9,13 +10,6 @@
 #include "sim/scsi/toml_reading.h"
 
 namespace zintu {
-
-const std::vector<StopCauseName> stop_cause_names = {
-    {"phase-mismatch", true, 0x80},       {"selection-timeout", true, 0x20}, {"reselected", true, 0x10},
-    {"gross-error", true, 0x08},          {"unexpected-disconnect", true, 0x04},
-    {"scsi-reset", true, 0x02},           {"parity-error", true, 0x01},      {"aborted", false, 0x10},
-    {"single-step", false, 0x08},         {"watchdog", false, 0x02},         {"illegal-instruction", false, 0x01},
-};
 
 namespace {
 
@@ -197,11 +191,12 @@ HostRule read_rule(const toml::table& t, const std::string& name) {
     }
     if (const toml::node* n = t.get("on_stop")) {
         std::optional<std::string> cause = n->value_exact<std::string>();
-        auto found = std::find_if(stop_cause_names.begin(), stop_cause_names.end(),
+        const auto& names = stop_cause::status_bits;
+        auto found = std::find_if(std::begin(names), std::end(names),
                                   [&](const StopCauseName& c) { return cause && *cause == c.name; });
-        if (found == stop_cause_names.end()) {
+        if (found == std::end(names)) {
             std::vector<std::string_view> words;
-            for (const StopCauseName& c : stop_cause_names) words.push_back(c.name);
+            for (const StopCauseName& c : names) words.push_back(c.name);
             refuse(*n, "host.on_stop must be one of " + sim::word_list(words, true));
         }
         rule.match = HostRule::Match::stop_cause;
@@ -255,19 +250,53 @@ std::optional<uint32_t> evaluate_host_value(const std::string& expression, const
     return Evaluator(expression, &names).all(error);
 }
 
+namespace {
+
+// A program named in a bus description: beside the file, unless its path is absolute.
+std::string beside(const std::string& file, const std::string& program) {
+    if (!program.empty() && program[0] == '/') return program;
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? program : file.substr(0, slash + 1) + program;
+}
+
+HostSetup read_setup(const toml::table& root, const std::string& name) {
+    HostSetup setup;
+    const toml::node* host = root.get("host");
+    if (const toml::table* program = host != nullptr ? host->as_table() : nullptr) {
+        sim::refuse_unknown_keys(*program, "host", std::array{"program"});
+        const toml::node* path = program->get("program");
+        std::optional<std::string> text = path != nullptr ? path->value_exact<std::string>() : std::nullopt;
+        if (!text || text->empty()) refuse(path != nullptr ? *path : *host, "host.program must be a Lua file's name");
+        setup.program = beside(name, *text);
+        return setup;
+    }
+    for (const toml::table* h : sim::tables(host, "host")) setup.rules.push_back(read_rule(*h, name));
+    return setup;
+}
+
+} // namespace
+
+std::optional<HostSetup> parse_host_setup(const std::string& text, const std::string& name, std::string& error) {
+    return sim::read_toml(text, name, error, [&](const toml::table& root) { return read_setup(root, name); });
+}
+
 std::optional<std::vector<HostRule>> parse_host_rules(const std::string& text, const std::string& name,
                                                       std::string& error) {
-    return sim::read_toml(text, name, error, [&](const toml::table& root) {
-        std::vector<HostRule> rules;
-        for (const toml::table* h : sim::tables(root.get("host"), "host")) rules.push_back(read_rule(*h, name));
-        return rules;
-    });
+    std::optional<HostSetup> setup = parse_host_setup(text, name, error);
+    if (!setup) return std::nullopt;
+    return setup->rules;
+}
+
+std::optional<HostSetup> read_host_setup(const std::string& path, std::string& error) {
+    std::optional<std::string> text = sim::read_bus_file(path, error);
+    if (!text) return std::nullopt;
+    return parse_host_setup(*text, path, error);
 }
 
 std::optional<std::vector<HostRule>> read_host_rules(const std::string& path, std::string& error) {
-    std::optional<std::string> text = sim::read_bus_file(path, error);
-    if (!text) return std::nullopt;
-    return parse_host_rules(*text, path, error);
+    std::optional<HostSetup> setup = read_host_setup(path, error);
+    if (!setup) return std::nullopt;
+    return setup->rules;
 }
 
 std::optional<HostRule> parse_on_int_flag(const std::string& text, std::string& error) {

@@ -16,15 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "chip/stop_causes.h"
+
 namespace zintu {
 
-// The stop causes a rule can name, with the register bit each stands for.
-struct StopCauseName {
-    const char* name;
-    bool scsi;      // SSTAT0 bit, else DSTAT bit
-    uint8_t bit;
-};
-extern const std::vector<StopCauseName> stop_cause_names;
+// The stop causes a rule can name are the status bits' (chip/stop_causes.h).
+using StopCauseName = stop_cause::StatusBit;
 
 struct HostRule {
     enum class Match { interrupt, interrupt_masked, stop_cause };
@@ -41,6 +38,15 @@ struct HostRule {
     std::string resume_label;
     uint32_t max = 100;
 };
+
+// What a bus description says of its host: the [[host]] rules, or a [host] table's
+// program = "FILE.lua" (beside the bus file unless its path is absolute).
+struct HostSetup {
+    std::vector<HostRule> rules;
+    std::string program;
+};
+std::optional<HostSetup> read_host_setup(const std::string& path, std::string& error);
+std::optional<HostSetup> parse_host_setup(const std::string& text, const std::string& name, std::string& error);
 
 // The [[host]] tables of a bus description file; an error is "FILE:LINE: ...".
 std::optional<std::vector<HostRule>> read_host_rules(const std::string& path, std::string& error);

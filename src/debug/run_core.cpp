@@ -86,6 +86,30 @@ StopPass read_pass(StopFacts& facts) {
     return pass;
 }
 
+// The size of the instruction at a code address: 0 when it cannot be read.
+uint32_t instruction_size_at(FarPtr at) {
+    uint32_t words[2];
+    return read_code_words(at, words) ? instruction_size(words[0]) : 0;
+}
+
+// The instruction that ends right where DSP points, the one that raised the stop (DSP is
+// past it); of a label and its instruction at one address, the instruction.
+StopRaiser instruction_before(uint32_t dsp) {
+    StopRaiser best;
+    for (uint16_t n = listing.start_line; n != 0 && n <= listing.line_count; ++n) {
+        FarPtr code = line_code_address(n);
+        if (code.is_null() || code.physical() >= dsp) continue;
+        if (best.line == 0 || code.physical() >= best.address) best = StopRaiser{n, code.physical(), 0};
+    }
+    if (best.line == 0) return {};
+    best.size = instruction_size_at(line_code_address(best.line));
+    return best.address + best.size == dsp ? best : StopRaiser{};
+}
+
+bool at_end_of_scripts(uint32_t address) {
+    return listing.line_count != 0 && address == line_code_address(listing.line_count).physical();
+}
+
 void gather(StopReport& stop, const StopPass& pass) {
     stop.passes.push_back(pass);
     if (pass.dma_interrupt) {
@@ -100,7 +124,14 @@ void gather(StopReport& stop, const StopPass& pass) {
 
 } // namespace
 
+namespace {
+std::function<void()> start_observer;
+} // namespace
+
+void set_start_observer(std::function<void()> observer) { start_observer = std::move(observer); }
+
 void start_chip(RunMode mode, const std::function<void()>& hold) {
+    if (start_observer) start_observer();
     switch (mode) {
     case RunMode::single_step: start_single_step(); return;
     case RunMode::next_slow_step: set_register_bits(reg::DCNTL, dcntl_single_step | dcntl_start); return;
@@ -134,9 +165,10 @@ uint32_t dsp_address_of_line(uint16_t line) {
     return code.is_null() ? 0 : code.physical();
 }
 
-WaitEnd wait_for_chip_stop(const WaitRules& rules) {
+namespace {
+
+WaitEnd wait_and_count(const WaitRules& rules, uint64_t& units) {
     const uint64_t first = rules.instructions ? rules.instructions() : 0;
-    uint64_t units = 0;
     while (!chip_stopped()) {
         uint64_t done = rules.instructions ? rules.instructions() - first : 0;
         WaitEnd limit = done >= rules.max_instructions ? WaitEnd::instruction_limit
@@ -146,17 +178,28 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules) {
             abort_chip();
             return limit;
         }
+        if (units >= rules.wake_units) return WaitEnd::woken;
         if (rules.give_up && rules.give_up()) {
             if (chip_stopped()) return WaitEnd::stopped;
             if (rules.before_abort) rules.before_abort();
             abort_chip();
             return WaitEnd::aborted;
         }
-        uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done, rules.max_units - units});
+        uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done,
+                                             rules.max_units - units, rules.wake_units - units});
         rules.spend_passes(uint32_t(pause));
         units += pause;
     }
     return WaitEnd::stopped;
+}
+
+} // namespace
+
+WaitEnd wait_for_chip_stop(const WaitRules& rules) {
+    uint64_t units = 0;
+    WaitEnd end = wait_and_count(rules, units);
+    if (rules.units_waited != nullptr) *rules.units_waited += units;
+    return end;
 }
 
 StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {
@@ -171,21 +214,30 @@ StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {
     }
     if (!stop.causes.dma_interrupt) stop.dstat = register_table[reg::DSTAT].last_low_byte;
     stop.dsps = read_register(reg::DSPS);
+    stop.causes.interrupt_instruction = stop.causes.dma_interrupt && (stop.dstat & dstat_interrupt_instruction) != 0;
     stop.causes.breakpoint = breakpoint_cause(facts) && stop.dsps == breakpoint_vector;
-    stop.causes.one_time =
-        stop.causes.breakpoint && one_time_stop_at(read_register(reg::DSP) - stop_instruction_size);
+    uint32_t dsp = read_register(reg::DSP);
+    stop.causes.one_time = stop.causes.breakpoint && one_time_stop_at(dsp - stop_instruction_size);
+    stop.causes.end_of_scripts = stop.causes.breakpoint && at_end_of_scripts(dsp - stop_instruction_size);
     stop.causes.watch = memory_watch_hit();
+    // An abort stops the chip wherever it is: only a stop of the chip's own is raised by
+    // the instruction DSP has just passed.
+    if (wait_end == WaitEnd::stopped) stop.raised_by = instruction_before(dsp);
     return stop;
 }
 
-void settle_on_stop(StopReport& stop) {
+void settle_on_stop(StopReport& stop, StopInstructions whose) {
     clear_one_time_stop();  // whatever stopped the chip, the one-time stop is done
-    // A stop on the interrupt instruction leaves DSP 8 bytes past it: put it back on it.
-    if (stop.causes.breakpoint) write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
+    // A stop on the stop instruction leaves DSP 8 bytes past it: put it back on it.
+    bool on_stop_instruction =
+        whose == StopInstructions::breakpoints ? stop.causes.breakpoint : stop.causes.end_of_scripts;
+    if (on_stop_instruction) write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
     stop.dsp = read_register(reg::DSP);
     stop.line = line_of_address(stop.dsp);
     stop.breakpoint_line = 0;
-    if (!stop.causes.breakpoint || stop.line == 0 || stop.line == listing.line_count) return;
+    if (whose != StopInstructions::breakpoints || !stop.causes.breakpoint || stop.line == 0 ||
+        stop.line == listing.line_count)
+        return;
     // Only a breakpoint the user planted is removed. The same stop is also made by END
     // OF SCRIPTS (whose label lines share its address) and by a script's own interrupt
     // instruction with the breakpoint's vector: toggling there would plant one instead.

@@ -33,6 +33,9 @@ enum class RunMode {
 // Starts the chip. `hold` runs between the start and the poll of a keyed or SIGP run,
 // while the chip runs (the code window's prompt and its key).
 void start_chip(RunMode mode, const std::function<void()>& hold = {});
+// Told just before each start's register writes (the debugger's host program runs its
+// on_start before the first one); null for none.
+void set_start_observer(std::function<void()> observer);
 
 // Manual start mode, then DSP := the physical address; reads DMODE and DSP back.
 void load_dsp(uint32_t physical);
@@ -51,6 +54,10 @@ struct WaitRules {
     std::function<uint64_t()> instructions;
     uint64_t max_instructions = no_limit;
     uint64_t max_units = no_limit;  // simulated time spent waiting, in loop passes
+    // Simulated time after which the wait ends without touching the chip (a host's
+    // timer is due); and where the time the wait spent is added, when given.
+    uint64_t wake_units = no_limit;
+    uint64_t* units_waited = nullptr;
     // Spends the passes between two polls: simulated time alone, or the code window's
     // counted loop, which a terminal also waits out in real time.
     void (*spend_passes)(uint32_t passes) = spend_loop_passes;
@@ -60,22 +67,29 @@ struct WaitRules {
     std::function<void()> before_abort;
 };
 
-// Polls ISTAT until an interrupt is pending, a limit is reached or give_up says so. A
-// limit, or giving up on a chip that still shows nothing, aborts it (ISTAT 0x80, then
-// 0x00); a limit is never passed: each pause is cut to what is left of it.
+// Polls ISTAT until an interrupt is pending, a limit is reached, the wake-up time comes
+// or give_up says so. A limit, or giving up on a chip that still shows nothing, aborts
+// it (ISTAT 0x80, then 0x00); a limit is never passed: each pause is cut to what is
+// left of it.
 WaitEnd wait_for_chip_stop(const WaitRules& rules);
 
 // Told of each analysis pass as it is made; false ends the passes at once.
 using PassObserver = std::function<bool(const StopPass&)>;
 
 // The analysis: up to four passes, each reading ISTAT, then every register, for as long
-// as an interrupt stays pending; then the stop's causes, DSTAT, SSTAT0 and DSPS. DSP is
-// not moved.
+// as an interrupt stays pending; then the stop's causes, DSTAT, SSTAT0, DSPS and the
+// instruction that raised it. DSP is not moved.
 StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass = {});
 
-// Puts DSP back onto the interrupt instruction of a breakpoint stop, reads DSP and its
-// line, and removes the planted breakpoint the chip stopped on (never one on END OF
-// SCRIPTS, and never a script's own interrupt instruction nobody planted).
-void settle_on_stop(StopReport& stop);
+// Whose stop instruction's stops are: the debugger takes every one for a breakpoint's
+// (a script's own INT 0xFFFFFFFF looks the same); a batch run plants none, so there only
+// END OF SCRIPTS' is the stop instruction's, and a script's own INT with that vector
+// is an interrupt instruction like any other, DSP left past it.
+enum class StopInstructions { breakpoints, end_of_scripts_only };
+
+// Puts DSP back onto the stop instruction of such a stop, reads DSP and its line, and
+// removes the planted breakpoint the chip stopped on (never one on END OF SCRIPTS, and
+// never a script's own interrupt instruction nobody planted).
+void settle_on_stop(StopReport& stop, StopInstructions whose = StopInstructions::breakpoints);
 
 } // namespace zintu
