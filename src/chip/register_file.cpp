@@ -13,13 +13,13 @@
 #include "platform/dos.h"
 #include "platform/history.h"
 #include "platform/keys.h"
+#include "platform/number_parser.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
 #include "screen/window.h"
 #include "ui/colors.h"
 #include "ui/input_field.h"
 #include "ui/message_box.h"
-#include "ui/number_parser.h"
 #include "ui/ui_state.h"
 
 namespace zintu {
