@@ -12,25 +12,29 @@
 #include "build_info.h"
 #include "listing/loader.h"
 #include "platform/dos.h"
+#include "platform/usage_words.h"
 
 namespace {
 
+constexpr const char* usage_line = "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h] [--words]";
+
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h] [--words]\n"
+                 "%s\n"
                  "Assembles a SIOP script source into a listing for Zintu.\n"
                  "  -o LISTING       the listing to write (default: SOURCE with the extension .LIS)\n"
                  "  --header FILE.h  a C header for a driver's build: the words as an array, the\n"
                  "                   ENTRY offsets, ABSOLUTE values and the words the host patches\n"
                  "  --words          print the words, one instruction a line\n"
+                 "  -h, --help       print this text and end\n"
                  "  --version        print the version and end\n"
                  "With --header or --words alone, no listing is written.\n"
-                 "Exit status: 0 written, 1 errors (nothing written), 2 bad arguments.\n");
+                 "Exit status: 0 written, 1 errors (nothing written), 2 bad arguments.\n",
+                 usage_line);
 }
 
 int bad_argument(const std::string& what) {
-    std::fprintf(stderr, "zintu-asm: %s\n", what.c_str());
-    usage(stderr);
+    zintu::print_bad_usage("zintu-asm", what, usage_line);
     return 2;
 }
 

@@ -8,8 +8,10 @@
 
 #include "batch/script_expectations.h"
 #include "batch/host_session.h"
+#include "batch/stop_cause_words.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
+#include "chip_window/register_file_dialogs.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
 #include "debug/bus_phase.h"
@@ -19,6 +21,7 @@
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
 #include "listing/symbols.h"
+#include "platform/bounded_read.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
 #include "platform/history.h"
@@ -141,13 +144,6 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-std::string set_bits(int index, uint8_t value, uint8_t mask) {
-    std::string words;
-    for (int b = 7; b >= 0; --b)
-        if ((value & mask) >> b & 1) words += (words.empty() ? "" : ", ") + std::string(bit_descriptions[index][7 - b]);
-    return words;
-}
-
 // The expected stop, or the lines saying how this one differs.
 void judge_stop(const BatchOptions& options, BatchResult& r) {
     bool expects_end = options.expect_end || (options.expect_int && *options.expect_int == breakpoint_vector);
@@ -155,9 +151,10 @@ void judge_stop(const BatchOptions& options, BatchResult& r) {
     if (ran_off_end && !expects_end) {
         r.failures.push_back("ran off the end of the script: END OF SCRIPTS reached, no interrupt instruction of its own");
     } else if (!r.stop.interrupt_alone() && !ran_off_end) {
-        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got no interrupt instruction");
-        else if (options.expect_end) r.failures.push_back("expected the end of the script, got another stop");
-        else r.failures.push_back("not an interrupt instruction");
+        std::string cause = stop_cause_words(r.stop.dstat, r.stop.sstat0);
+        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + cause);
+        else if (options.expect_end) r.failures.push_back("expected the end of the script, got " + cause);
+        else r.failures.push_back("not an interrupt instruction: " + cause);
     } else if (options.expect_int && r.stop.dsps != *options.expect_int) {
         r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + hex(r.stop.dsps));
     } else if (options.expect_end && !options.expect_int && !ran_off_end) {
@@ -207,8 +204,7 @@ std::string stop_words(const BatchResult& r) {
     if (!r.failures.empty()) return r.failures.front() + "; " + place;
     if (s.causes.end_of_scripts) return "ran off the end of the script; " + place;
     if (s.interrupt_alone()) return "INT " + hex(s.dsps) + "; " + place;
-    if (s.sstat0 != 0) return "SCSI stop (" + set_bits(reg::SSTAT0, s.sstat0, 0xFF) + "); " + place;
-    return "DMA stop (" + set_bits(reg::DSTAT, s.dstat, dstat_cause_mask) + "); " + place;
+    return std::string(s.sstat0 != 0 ? "SCSI stop: " : "DMA stop: ") + stop_cause_words(s.dstat, s.sstat0) + "; " + place;
 }
 
 int status_of(const BatchResult& r) {
@@ -263,8 +259,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
     if (!options.registers_file.empty()) {
-        if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
-            problem(r, err, "register file " + options.registers_file + " cannot be read");
+        if (std::string why = regular_file_problem(find_file_name(options.registers_file)); !why.empty()) {
+            problem(r, err, "register file " + options.registers_file + " cannot be read: " + why);
             r.summary = r.problems.back();
             return r;
         }
@@ -277,6 +273,14 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         problem(r, err, "no label " + options.start_label + " in " + options.listing);
         r.status = batch_status::usage;
         r.summary = r.problems.back();
+        return r;
+    }
+
+    for (const std::string& line : unresolved_addresses(options.dumps, options.expect_bytes, own.bytes, options.listing))
+        problem(r, err, line);
+    if (!r.problems.empty()) {  // nothing runs for a check that could not be made
+        r.status = batch_status::usage;
+        r.summary = r.problems.front();
         return r;
     }
 
