@@ -102,6 +102,14 @@ bool breakpoint_planted_at(FarPtr code_address) { return breakpoint_line_at(code
 
 bool breakpoint_slots_live() { return slots_are_live(); }
 
+std::vector<uint32_t> planted_breakpoint_addresses() {
+    std::vector<uint32_t> addresses;
+    if (!slots_are_live()) return addresses;
+    for (const BreakpointSlot& slot : breakpoints.breakpoint_slots)
+        if (slot.line != 0) addresses.push_back(slot.code_address.physical());
+    return addresses;
+}
+
 bool set_one_time_stop(FarPtr code_address) {
     clear_one_time_stop();
     uint32_t words[2];

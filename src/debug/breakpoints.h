@@ -4,6 +4,7 @@
 // back exactly when the breakpoint is removed. Eight slots, used in index order.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "listing/loaded_listing.h"
 
@@ -50,6 +51,8 @@ uint16_t breakpoint_line_at(FarPtr code_address);
 
 // Whether the slots count: not from a load until the first toggle after it.
 bool breakpoint_slots_live();
+// The physical code addresses of the breakpoints planted now.
+std::vector<uint32_t> planted_breakpoint_addresses();
 
 // Plants the one-time stop at a code address (after taking away one still planted);
 // false, with nothing planted, when the code there cannot be patched.

@@ -259,6 +259,7 @@ constexpr CommandKey command_keys[] = {
     {scan::o, nullptr, Start::key, [](Session&) { cw.top_line = step_over(cw.top_line); }},
     {scan::u, nullptr, Start::none, [](Session&) { cw.top_line = step_back_one_instruction(cw.top_line); }},
     {scan::backspace, nullptr, Start::none, [](Session&) { cw.top_line = back_to_last_start(cw.top_line); }},
+    {scan::t, nullptr, Start::none, [](Session&) { cw.top_line = back_to_last_stop(cw.top_line); }},
     {scan::home, nullptr, Start::none, [](Session&) { move_home(); }},
     {scan::up, nullptr, Start::none, [](Session&) { move_up(); }},
     {scan::pgup, nullptr, Start::none, [](Session&) { page_up(); }},
