@@ -107,8 +107,13 @@ void who_wrote_byte(uint32_t physical) {
 
 uint16_t step_back_one_instruction(uint16_t top) { return after_going_back(history().step_back(), top); }
 
+// The breakpoints are what T looks for: they stay as they are set now, where the
+// machine lands (going back would give it the slots of then).
 uint16_t back_to_last_stop(uint16_t top) {
-    return after_going_back(history().back_to_last_stop(planted_breakpoint_addresses()), top);
+    std::vector<uint16_t> lines = planted_breakpoint_lines();
+    BackResult result = history().back_to_last_stop(planted_breakpoint_addresses());
+    if (result == BackResult::done) plant_just(lines);
+    return after_going_back(result, top);
 }
 
 // Where the user was shown a breakpoint's or a watch's stop (the one-time stop of H is
