@@ -18,6 +18,7 @@
 #include "batch/instruction_budget.h"
 #include "batch/json_report.h"
 #include "batch/junit_report.h"
+#include "batch/report_text.h"
 #include "batch/run_command_line.h"
 #include "batch/suite_run.h"
 #include "build_info.h"
@@ -25,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/history.h"
+#include "platform/usage_words.h"
 #include "sim/scsi/bus_description.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_history.h"
@@ -121,7 +123,7 @@ bool write_junit(const std::string& name, const std::vector<ScriptOutcome>& outc
 }
 
 std::string summary_line(const ScriptOutcome& o) {
-    return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + o.listing + ": " + o.summary + "\n";
+    return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + one_line(o.listing + ": " + o.summary) + "\n";
 }
 
 // The machine every script runs on, from the environment and --bus; false, with the
@@ -210,12 +212,11 @@ int main(int argc, char** argv) {
     RunCommand command;
     std::string problem;
     if (!parse_run_command(argc, argv, command, problem)) {
-        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
-        print_run_usage(stderr);
+        print_bad_usage(program, problem, run_usage_line);
         return batch_status::usage;
     }
     if (command.help || command.version) {
-        if (command.help) print_run_usage(stdout);
+        if (command.help) print_run_help(stdout);
         else std::printf("%s %s\n", program, ZINTU_VERSION);
         return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
     }

@@ -4,7 +4,7 @@
 
 #include "app/debugger_settings.h"
 #include "app/program.h"
-#include "chip/register_window.h"
+#include "chip_window/register_window.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/esc_delay.h"

@@ -1,8 +1,8 @@
 #include "app/main_menu.h"
 
-#include "chip/hardware_config.h"
-#include "chip/register_file.h"
-#include "chip/register_window.h"
+#include "chip_window/hardware_config.h"
+#include "chip_window/register_file_dialogs.h"
+#include "chip_window/register_window.h"
 #include "debug/breakpoint_list.h"
 #include "debug/code_window.h"
 #include "help/help_viewer.h"

@@ -8,8 +8,10 @@
 
 #include "batch/script_expectations.h"
 #include "batch/host_session.h"
+#include "batch/stop_cause_words.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
+#include "chip_window/register_file_dialogs.h"
 #include "chip/stop_causes.h"
 #include "chip/stop_texts.h"
 #include "debug/bus_phase.h"
@@ -19,6 +21,7 @@
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
 #include "listing/symbols.h"
+#include "platform/bounded_read.h"
 #include "platform/dos.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
@@ -119,46 +122,23 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
 
 // The run core's wait, with the batch run's limits: the instructions already executed
 // since the limit was set (by the start's own accesses) count against it.
-RunEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first) {
+WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first) {
     uint64_t already = instructions() - first;
     WaitRules rules;
     rules.instructions = instructions;
     rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
     rules.max_units = options.max_units;
-    switch (wait_for_chip_stop(rules)) {
+    return wait_for_chip_stop(rules);
+}
+
+RunEnd run_end_of(WaitEnd end) {
+    switch (end) {
     case WaitEnd::instruction_limit: return RunEnd::instruction_limit;
     case WaitEnd::time_limit: return RunEnd::time_limit;
     default: return RunEnd::stopped;
     }
 }
 
-// The size of the instruction at a code address: a memory move has three words.
-uint32_t instruction_size(FarPtr at) {
-    uint32_t words[2];
-    if (!read_code_words(at, words)) return 0;
-    return (words[0] >> 30) == 3 ? 12 : 8;
-}
-
-// The line of the instruction that ends right where DSP points, the one that raised the
-// stop (DSP is past it); of a label and its instruction at one address, the instruction.
-uint16_t instruction_line_before(uint32_t dsp) {
-    uint16_t best = 0;
-    uint32_t best_address = 0;
-    for (uint16_t n = listing.start_line; n != 0 && n <= listing.line_count; ++n) {
-        FarPtr code = line_code_address(n);
-        if (code.is_null() || code.physical() >= dsp) continue;
-        if (best == 0 || code.physical() >= best_address) {
-            best = n;
-            best_address = code.physical();
-        }
-    }
-    if (best == 0 || best_address + instruction_size(line_code_address(best)) != dsp) return 0;
-    return best;
-}
-
-// The run core's analysis, in the batch runner's terms. There are no breakpoints in a
-// batch run: only a stop on END OF SCRIPTS is the stop instruction's, and a script's
-// own INT 0xFFFFFFFF is an interrupt instruction like any other, DSP left past it.
 // The machine `back` instructions before the end, as the history takes it back there;
 // the registers read as the debugger reads them then.
 BatchResult::Earlier earlier_machine(uint64_t back) {
@@ -174,30 +154,19 @@ BatchResult::Earlier earlier_machine(uint64_t back) {
     return e;
 }
 
-void analyse_stop(RunEnd end, BatchResult& r) {
-    StopReport stop = read_stop(end == RunEnd::stopped          ? WaitEnd::stopped
-                                : end == RunEnd::time_limit     ? WaitEnd::time_limit
-                                                                : WaitEnd::instruction_limit);
-    uint32_t end_of_scripts = line_code_address(listing.line_count).physical();
-    r.ran_off_end = stop.causes.breakpoint && register_values[reg::DSP] - stop_instruction_size == end_of_scripts;
-    stop.causes.breakpoint = r.ran_off_end;
+// The run core's analysis, settled as a batch run settles a stop: there are no
+// breakpoints, so only END OF SCRIPTS is the stop instruction's (debug/run_core.h).
+void analyse_stop(WaitEnd waited, BatchResult& r) {
+    r.end = run_end_of(waited);
+    StopReport stop = read_stop(waited);
     for (const StopPass& pass : stop.passes) {
         if (pass.dma_interrupt)
-            r.messages.push_back(pass.breakpoint && r.ran_off_end ? stop_text::breakpoint : stop_text::dma_interrupt);
+            r.messages.push_back(pass.breakpoint && stop.causes.end_of_scripts ? stop_text::breakpoint
+                                                                               : stop_text::dma_interrupt);
         if (pass.scsi_interrupt) r.messages.push_back(stop_text::scsi_interrupt);
     }
-    r.dstat = stop.dstat;
-    r.sstat0 = stop.sstat0;
-    r.dsps = stop.dsps;
-    // An abort stops the chip wherever it is: only a stop of the chip's own is raised by
-    // the instruction DSP has just passed.
-    r.stop_line = end == RunEnd::stopped ? instruction_line_before(read_register(reg::DSP)) : 0;
-    r.stop_address = r.stop_line != 0 ? line_code_address(r.stop_line).physical() : 0;
-    settle_on_stop(stop);
-    r.dsp = stop.dsp;
-    r.dsp_line = stop.line;
-    r.interrupt = !r.ran_off_end && stop.causes.dma_interrupt && !stop.causes.scsi_interrupt &&
-                  (stop.dstat & dstat_cause_mask) == dstat_interrupt_instruction;
+    settle_on_stop(stop, StopInstructions::end_of_scripts_only);
+    r.stop = stop;
 }
 
 std::string hex(uint32_t value) {
@@ -206,26 +175,21 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-std::string set_bits(int index, uint8_t value, uint8_t mask) {
-    std::string words;
-    for (int b = 7; b >= 0; --b)
-        if ((value & mask) >> b & 1) words += (words.empty() ? "" : ", ") + std::string(bit_descriptions[index][7 - b]);
-    return words;
-}
-
 // The expected stop, or the lines saying how this one differs.
 void judge_stop(const BatchOptions& options, BatchResult& r) {
     bool expects_end = options.expect_end || (options.expect_int && *options.expect_int == breakpoint_vector);
-    if (r.ran_off_end && !expects_end) {
+    bool ran_off_end = r.stop.causes.end_of_scripts;
+    if (ran_off_end && !expects_end) {
         r.failures.push_back("ran off the end of the script: END OF SCRIPTS reached, no interrupt instruction of its own");
-    } else if (!r.interrupt && !r.ran_off_end) {
-        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got no interrupt instruction");
-        else if (options.expect_end) r.failures.push_back("expected the end of the script, got another stop");
-        else r.failures.push_back("not an interrupt instruction");
-    } else if (options.expect_int && r.dsps != *options.expect_int) {
-        r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + hex(r.dsps));
-    } else if (options.expect_end && !options.expect_int && !r.ran_off_end) {
-        r.failures.push_back("expected the end of the script, got " + hex(r.dsps));
+    } else if (!r.stop.interrupt_alone() && !ran_off_end) {
+        std::string cause = stop_cause_words(r.stop.dstat, r.stop.sstat0);
+        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + cause);
+        else if (options.expect_end) r.failures.push_back("expected the end of the script, got " + cause);
+        else r.failures.push_back("not an interrupt instruction: " + cause);
+    } else if (options.expect_int && r.stop.dsps != *options.expect_int) {
+        r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + hex(r.stop.dsps));
+    } else if (options.expect_end && !options.expect_int && !ran_off_end) {
+        r.failures.push_back("expected the end of the script, got " + hex(r.stop.dsps));
     }
 }
 
@@ -260,17 +224,18 @@ bool check_memory(const BatchOptions& options, const std::vector<ExpectedBytes>&
 }
 
 std::string stop_words(const BatchResult& r) {
-    std::string place = r.stop_line != 0  ? "stopped by line " + std::to_string(r.stop_line) + ": " + instruction_text(r.stop_line)
-                        : r.dsp_line != 0 ? "DSP at line " + std::to_string(r.dsp_line) + ": " + instruction_text(r.dsp_line)
-                                          : "DSP " + hex(r.dsp) + " at no line";
+    const StopReport& s = r.stop;
+    uint16_t raiser = s.raised_by.line;
+    std::string place = raiser != 0   ? "stopped by line " + std::to_string(raiser) + ": " + instruction_text(raiser)
+                        : s.line != 0 ? "DSP at line " + std::to_string(s.line) + ": " + instruction_text(s.line)
+                                      : "DSP " + hex(s.dsp) + " at no line";
     if (r.end == RunEnd::instruction_limit)
         return "instruction limit reached after " + std::to_string(r.instructions) + " instructions; " + place;
     if (r.end == RunEnd::time_limit) return "time limit reached; " + place;
     if (!r.failures.empty()) return r.failures.front() + "; " + place;
-    if (r.ran_off_end) return "ran off the end of the script; " + place;
-    if (r.interrupt) return "INT " + hex(r.dsps) + "; " + place;
-    if (r.sstat0 != 0) return "SCSI stop (" + set_bits(reg::SSTAT0, r.sstat0, 0xFF) + "); " + place;
-    return "DMA stop (" + set_bits(reg::DSTAT, r.dstat, dstat_cause_mask) + "); " + place;
+    if (s.causes.end_of_scripts) return "ran off the end of the script; " + place;
+    if (s.interrupt_alone()) return "INT " + hex(s.dsps) + "; " + place;
+    return std::string(s.sstat0 != 0 ? "SCSI stop: " : "DMA stop: ") + stop_cause_words(s.dstat, s.sstat0) + "; " + place;
 }
 
 int status_of(const BatchResult& r) {
@@ -325,8 +290,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
     if (!options.registers_file.empty()) {
-        if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
-            problem(r, err, "register file " + options.registers_file + " cannot be read");
+        if (std::string why = regular_file_problem(find_file_name(options.registers_file)); !why.empty()) {
+            problem(r, err, "register file " + options.registers_file + " cannot be read: " + why);
             r.summary = r.problems.back();
             return r;
         }
@@ -339,6 +304,14 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         problem(r, err, "no label " + options.start_label + " in " + options.listing);
         r.status = batch_status::usage;
         r.summary = r.problems.back();
+        return r;
+    }
+
+    for (const std::string& line : unresolved_addresses(options.dumps, options.expect_bytes, own.bytes, options.listing))
+        problem(r, err, line);
+    if (!r.problems.empty()) {  // nothing runs for a check that could not be made
+        r.status = batch_status::usage;
+        r.summary = r.problems.front();
         return r;
     }
 
@@ -359,18 +332,17 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     const BatchResult before_stop = r;
     std::optional<int> host_status;
     for (int number = 1;; ++number) {
-        r.end = wait_for_stop(options, instructions, first);
+        WaitEnd waited = wait_for_stop(options, instructions, first);
         r.instructions = instructions() - first;
-        if (r.end == RunEnd::instruction_limit)
+        if (waited == WaitEnd::instruction_limit)
             r.messages.push_back("Instruction limit reached: the chip was aborted after " +
                                  std::to_string(r.instructions) + " instructions");
-        else if (r.end == RunEnd::time_limit)
+        else if (waited == WaitEnd::time_limit)
             r.messages.push_back("Time limit reached: the chip was aborted after " +
                                  std::to_string(options.max_units / 1000) + " ms of its time without a stop");
-        analyse_stop(r.end, r);
+        analyse_stop(waited, r);
         if (r.end != RunEnd::stopped || host.empty()) break;
-        StopFacts facts{(r.dstat & dstat_cause_mask) != 0, r.sstat0 != 0, r.dstat, r.sstat0, r.dsps, r.dsp};
-        HostOutcome outcome = host_takes_stop(host, facts, r.dsp_line, number, r.host_stops, err, options.trace_note);
+        HostOutcome outcome = host_takes_stop(host, r.stop, number, r.host_stops, err, options.trace_note);
         if (outcome.finished) {
             host_status = outcome.status;
             break;
@@ -417,16 +389,18 @@ void print_earlier(const BatchResult::Earlier& e, std::FILE* out) {
 bool print_text_report(const BatchResult& r, std::FILE* out) {
     for (const std::string& line : r.host_stops) std::fprintf(out, "%s\n", line.c_str());
     for (const std::string& line : r.messages) std::fprintf(out, "%s\n", line.c_str());
-    std::fprintf(out, stop_text::dstat_value, r.dstat);
+    const StopReport& s = r.stop;
+    std::fprintf(out, stop_text::dstat_value, s.dstat);
     std::fputc('\n', out);
-    print_bit_list(out, reg::DSTAT, r.dstat);
-    std::fprintf(out, stop_text::sstat0_value, r.sstat0);
+    print_bit_list(out, reg::DSTAT, s.dstat);
+    std::fprintf(out, stop_text::sstat0_value, s.sstat0);
     std::fputc('\n', out);
-    print_bit_list(out, reg::SSTAT0, r.sstat0);
-    if (r.dsp_line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", r.dsp, r.dsp_line, line_text(r.dsp_line));
-    else std::fprintf(out, "DSP=0x%08x\n%s\n", r.dsp, stop_text::dsp_unknown);
-    std::fprintf(out, "DSPS=0x%08x\n", r.dsps);
-    if (r.stop_line != 0) std::fprintf(out, "stopped by line %u: %s\n", r.stop_line, instruction_text(r.stop_line).c_str());
+    print_bit_list(out, reg::SSTAT0, s.sstat0);
+    if (s.line != 0) std::fprintf(out, "DSP=0x%08x line %u: %s\n", s.dsp, s.line, line_text(s.line));
+    else std::fprintf(out, "DSP=0x%08x\n%s\n", s.dsp, stop_text::dsp_unknown);
+    std::fprintf(out, "DSPS=0x%08x\n", s.dsps);
+    if (uint16_t raiser = s.raised_by.line; raiser != 0)
+        std::fprintf(out, "stopped by line %u: %s\n", raiser, instruction_text(raiser).c_str());
     for (const std::string& line : r.failures) std::fprintf(out, "%s\n", line.c_str());
 
     // Every register as a register file writes it, one "NAME = value;" a line.

@@ -14,6 +14,7 @@
 #include "batch/host_rules.h"
 #include "batch/memory_checks.h"
 #include "chip/register_table.h"
+#include "debug/stop_report.h"
 
 namespace zintu {
 
@@ -51,13 +52,10 @@ struct BatchResult {
     RunEnd end = RunEnd::not_run;
     std::vector<std::string> problems;  // why the script did not run, one line each
     std::vector<std::string> messages;  // the stop analysis' lines, in order
-    uint8_t dstat = 0, sstat0 = 0;
-    uint32_t dsp = 0, dsps = 0;
-    uint16_t dsp_line = 0;              // the line DSP points at, 0 for none
-    uint16_t stop_line = 0;             // the line of the instruction that raised the stop
-    uint32_t stop_address = 0;
-    bool ran_off_end = false;           // stopped on END OF SCRIPTS
-    bool interrupt = false;             // stopped on an interrupt instruction of the script's own
+    // The run core's report of the stop, settled as a batch run settles it (DSP put back
+    // only onto END OF SCRIPTS): its causes (`interrupt_alone()`, END OF SCRIPTS), the
+    // status registers, the line that raised it, DSP and its line.
+    StopReport stop;
     uint64_t instructions = 0;          // what the chip executed from the start
     std::array<uint32_t, register_count> registers{};
     struct Dump {

@@ -10,13 +10,6 @@
 
 namespace zintu {
 
-const std::vector<StopCauseName> stop_cause_names = {
-    {"phase-mismatch", true, 0x80},       {"selection-timeout", true, 0x20}, {"reselected", true, 0x10},
-    {"gross-error", true, 0x08},          {"unexpected-disconnect", true, 0x04},
-    {"scsi-reset", true, 0x02},           {"parity-error", true, 0x01},      {"aborted", false, 0x10},
-    {"single-step", false, 0x08},         {"watchdog", false, 0x02},         {"illegal-instruction", false, 0x01},
-};
-
 namespace {
 
 // ---- expressions ----
@@ -197,11 +190,12 @@ HostRule read_rule(const toml::table& t, const std::string& name) {
     }
     if (const toml::node* n = t.get("on_stop")) {
         std::optional<std::string> cause = n->value_exact<std::string>();
-        auto found = std::find_if(stop_cause_names.begin(), stop_cause_names.end(),
+        const auto& names = stop_cause::status_bits;
+        auto found = std::find_if(std::begin(names), std::end(names),
                                   [&](const StopCauseName& c) { return cause && *cause == c.name; });
-        if (found == stop_cause_names.end()) {
+        if (found == std::end(names)) {
             std::vector<std::string_view> words;
-            for (const StopCauseName& c : stop_cause_names) words.push_back(c.name);
+            for (const StopCauseName& c : names) words.push_back(c.name);
             refuse(*n, "host.on_stop must be one of " + sim::word_list(words, true));
         }
         rule.match = HostRule::Match::stop_cause;

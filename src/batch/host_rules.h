@@ -16,15 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "chip/stop_causes.h"
+
 namespace zintu {
 
-// The stop causes a rule can name, with the register bit each stands for.
-struct StopCauseName {
-    const char* name;
-    bool scsi;      // SSTAT0 bit, else DSTAT bit
-    uint8_t bit;
-};
-extern const std::vector<StopCauseName> stop_cause_names;
+// The stop causes a rule can name are the status bits' (chip/stop_causes.h).
+using StopCauseName = stop_cause::StatusBit;
 
 struct HostRule {
     enum class Match { interrupt, interrupt_masked, stop_cause };

@@ -16,8 +16,6 @@ namespace zintu {
 
 namespace {
 
-constexpr uint8_t dstat_interrupt_instruction = 0x04;
-
 std::string upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -74,14 +72,14 @@ bool HostSession::check_labels(const std::string& listing_name, std::string& err
     return true;
 }
 
-bool HostSession::matches(const HostRule& rule, const StopFacts& stop) const {
-    bool interrupt = stop.dma && (stop.dstat & dstat_interrupt_instruction);
+bool HostSession::matches(const HostRule& rule, const StopReport& stop) const {
+    std::optional<uint32_t> vector = stop.vector();
     switch (rule.match) {
     case HostRule::Match::interrupt:
-        if (!interrupt || stop.dsps != rule.vector) return false;
+        if (!vector || *vector != rule.vector) return false;
         break;
     case HostRule::Match::interrupt_masked:
-        if (!interrupt || (stop.dsps & rule.mask) != rule.vector) return false;
+        if (!vector || (*vector & rule.mask) != rule.vector) return false;
         break;
     case HostRule::Match::stop_cause:
         if (!((rule.cause.scsi ? stop.sstat0 : stop.dstat) & rule.cause.bit)) return false;
@@ -92,7 +90,7 @@ bool HostSession::matches(const HostRule& rule, const StopFacts& stop) const {
     return start && stop.dsp >= *start && stop.dsp < label_end(*start);
 }
 
-HostSession::Decision HostSession::at_stop(const StopFacts& stop) {
+HostSession::Decision HostSession::at_stop(const StopReport& stop) {
     Decision decision;
     for (size_t k = 0; k < rules_.size(); ++k) {
         if (fired_[k] >= rules_[k].max || !matches(rules_[k], stop)) continue;
@@ -105,7 +103,7 @@ HostSession::Decision HostSession::at_stop(const StopFacts& stop) {
 }
 
 // Writes, then patches, each in the order written; then where to go on.
-bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& decision) {
+bool HostSession::apply(const HostRule& rule, const StopReport& stop, Decision& decision) {
     NameResolver names = name_value;
     auto value = [&](const std::string& expression) {
         std::string why;
@@ -139,7 +137,7 @@ bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& d
         break;
     case HostRule::Then::resume_past_dsp:
         decision.what = Decision::What::resume;
-        decision.resume_at = stop.dsp + 8;
+        decision.resume_at = stop.dsp + instruction_bytes;
         break;
     case HostRule::Then::end_success: decision.what = Decision::What::end_success; break;
     case HostRule::Then::end_failure: decision.what = Decision::What::end_failure; break;
@@ -149,18 +147,18 @@ bool HostSession::apply(const HostRule& rule, const StopFacts& stop, Decision& d
 
 namespace {
 
-std::string stop_line(const StopFacts& stop, uint16_t dsp_line, int number) {
+std::string stop_line(const StopReport& stop, int number) {
     char head[96];
     std::snprintf(head, sizeof head, "Stop %d: DSTAT=0x%02x SSTAT0=0x%02x DSPS=0x%08x DSP=0x%08x", number, stop.dstat,
                   stop.sstat0, stop.dsps, stop.dsp);
     std::string line = head;
-    if (dsp_line != 0) line += " line " + std::to_string(dsp_line) + ": " + line_text(dsp_line);
+    if (stop.line != 0) line += " line " + std::to_string(stop.line) + ": " + line_text(stop.line);
     return line;
 }
 
 } // namespace
 
-HostOutcome host_takes_stop(HostSession& host, const StopFacts& stop, uint16_t dsp_line, int number,
+HostOutcome host_takes_stop(HostSession& host, const StopReport& stop, int number,
                             std::vector<std::string>& said, std::FILE* err,
                             const std::function<void(const std::string&)>& note) {
     HostSession::Decision d = host.at_stop(stop);
@@ -188,7 +186,7 @@ HostOutcome host_takes_stop(HostSession& host, const StopFacts& stop, uint16_t d
         outcome.status = batch_status::other_stop;
         break;
     }
-    said.push_back(stop_line(stop, dsp_line, number));
+    said.push_back(stop_line(stop, number));
     said.push_back("  rule " + d.rule->origin + ": " + what);
     if (note) note("host: stop " + std::to_string(number) + ", rule " + d.rule->origin + ": " + what);
     if (!outcome.finished) {

@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "batch/host_rules.h"
+#include "debug/stop_report.h"
 
 namespace zintu {
-
-// What the stop analysis found.
-struct StopFacts {
-    bool dma = false, scsi = false;
-    uint8_t dstat = 0, sstat0 = 0;
-    uint32_t dsps = 0, dsp = 0;
-};
 
 class HostSession {
 public:
@@ -35,14 +29,15 @@ public:
         uint32_t resume_at = 0;
         std::string error;  // failed: a value that could not be computed
     };
-    // The first matching rule that has not fired its max, applied.
-    Decision at_stop(const StopFacts& stop);
+    // The first matching rule that has not fired its max, applied, for the run core's
+    // report of the stop (settled as the batch run settles it).
+    Decision at_stop(const StopReport& stop);
 
     bool empty() const { return rules_.empty(); }
 
 private:
-    bool matches(const HostRule& rule, const StopFacts& stop) const;
-    bool apply(const HostRule& rule, const StopFacts& stop, Decision& decision);
+    bool matches(const HostRule& rule, const StopReport& stop) const;
+    bool apply(const HostRule& rule, const StopReport& stop, Decision& decision);
 
     std::vector<HostRule> rules_;
     std::vector<uint32_t> fired_;
@@ -57,7 +52,7 @@ struct HostOutcome {
     bool finished = true;
     std::optional<int> status;
 };
-HostOutcome host_takes_stop(HostSession& host, const StopFacts& stop, uint16_t dsp_line, int number,
+HostOutcome host_takes_stop(HostSession& host, const StopReport& stop, int number,
                             std::vector<std::string>& said, std::FILE* err,
                             const std::function<void(const std::string&)>& note);
 

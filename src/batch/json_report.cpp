@@ -47,19 +47,20 @@ std::string hex_bytes(const std::vector<uint8_t>& bytes) {
 }
 
 ordered_json stop_json(const BatchResult& r) {
+    const StopReport& s = r.stop;
     return ordered_json{{"messages", r.messages},
-                        {"dstat", r.dstat},
-                        {"dstat_bits", bit_words(reg::DSTAT, r.dstat, stop_cause::dstat_cause_mask)},
-                        {"sstat0", r.sstat0},
-                        {"sstat0_bits", bit_words(reg::SSTAT0, r.sstat0, 0xFF)},
-                        {"dsp", r.dsp},
-                        {"dsp_line", line_or_null(r.dsp_line)},
-                        {"dsp_text", text_or_null(r.dsp_line)},
-                        {"dsps", r.dsps},
-                        {"stop_line", line_or_null(r.stop_line)},
-                        {"stop_text", text_or_null(r.stop_line)},
-                        {"interrupt", r.interrupt},
-                        {"ran_off_end", r.ran_off_end}};
+                        {"dstat", s.dstat},
+                        {"dstat_bits", bit_words(reg::DSTAT, s.dstat, stop_cause::dstat_cause_mask)},
+                        {"sstat0", s.sstat0},
+                        {"sstat0_bits", bit_words(reg::SSTAT0, s.sstat0, 0xFF)},
+                        {"dsp", s.dsp},
+                        {"dsp_line", line_or_null(s.line)},
+                        {"dsp_text", text_or_null(s.line)},
+                        {"dsps", s.dsps},
+                        {"stop_line", line_or_null(s.raised_by.line)},
+                        {"stop_text", text_or_null(s.raised_by.line)},
+                        {"interrupt", s.interrupt_alone()},
+                        {"ran_off_end", s.causes.end_of_scripts}};
 }
 
 } // namespace

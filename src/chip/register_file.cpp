@@ -6,21 +6,15 @@
 #include <string>
 
 #include "chip/chip_access.h"
-#include "chip/hardware_config.h"
+#include "chip/dma_channel.h"
 #include "chip/register_table.h"
-#include "chip/register_window.h"
 #include "chip/shipped_reset.h"
 #include "platform/dos.h"
 #include "platform/history.h"
-#include "platform/keys.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
-#include "screen/window.h"
-#include "ui/colors.h"
-#include "ui/input_field.h"
-#include "ui/message_box.h"
 #include "ui/number_parser.h"
-#include "ui/ui_state.h"
+#include "ui/ui_state.h"  // version_string
 
 namespace zintu {
 
@@ -31,28 +25,12 @@ namespace {
 constexpr int line_size = 256;     // a line is read up to 255 characters
 constexpr int key_limit = 10;      // characters of a key that are looked at
 constexpr int key_too_long = 9;    // a key this long names nothing
-constexpr const char* reset_file_name = "zt00.rst";
 constexpr const char* dump_header = ";VKM SIOP Register Dump file";  // the first line a save writes
-constexpr int name_field_shown = 12;  // the field's places on the screen; a longer name scrolls in them
 
 // The settings a key can name before the registers, in lookup order.
 enum Setting { setting_speed, setting_dma, setting_io_map, setting_mem_map, setting_count };
 const char* const setting_names[setting_count] = {"SPEED", "DMA", "IO_MAP", "MEM_MAP"};
 constexpr int no_meaning = -1;
-
-// A name as a message box shows it: a long one by its tail, so that it and the lines
-// after it stay inside the box.
-constexpr size_t name_room = 30;
-std::string shown_name(const char* name) {
-    size_t length = std::strlen(name);
-    return length <= name_room ? std::string(name) : "..." + std::string(name + length - (name_room - 3));
-}
-
-void show_file_error(const char* format, const char* name) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, shown_name(name).c_str());
-    message_box(text, make_attr(0, 4, 0, 8));
-}
 
 // The first of the settings and then the register mnemonics that contains the key:
 // a setting's number, or setting_count + k for register k, or no_meaning.
@@ -167,13 +145,6 @@ void skip_rest_of_line(std::FILE* file) {
     }
 }
 
-void trim_blanks(char* text) {
-    size_t length = std::strlen(text);
-    while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
-    size_t lead = 0;
-    while (text[lead] == ' ') ++lead;
-    std::memmove(text, text + lead, length - lead + 1);
-}
 
 // Whether a line is one a register file holds: blank, a comment, or a key that names
 // a setting or a register, with its "=".
@@ -186,10 +157,9 @@ bool register_file_line(const char* line) {
     return n > 0 && n < key_too_long && std::strchr(p + n, '=') != nullptr && meaning_of(key) != no_meaning;
 }
 
-// A name that already holds something other than a register dump (a script source, a
-// listing) is replaced only when the user says so: Y replaces, any other key keeps it.
-// A file counts as a dump when every line is one a register file holds.
-bool may_replace(const char* name) {
+} // namespace
+
+bool register_dump_or_nothing(const char* name) {
     FileHandle existing = open_for_reading(name);
     if (existing == nullptr) return true;  // nothing there; what is no regular file the writer refuses
     char line[line_size];
@@ -199,30 +169,7 @@ bool may_replace(const char* name) {
         dump = register_file_line(line);
         if (cut) skip_rest_of_line(existing.get());
     }
-    existing.reset();
-    if (dump) return true;
-    char text[160];
-    std::snprintf(text, sizeof text, "\nWARNING: file=%s \nis not a register dump file.\nY replaces it, any other key keeps it.",
-                  shown_name(name).c_str());
-    return message_box(text, make_attr(0, 4, 0, 8)) == scan::y;
-}
-
-} // namespace
-
-const char* ask_register_file_name(const char* verb) {
-    char* name = register_files.register_file_name;
-    WindowHandle w = wn_open(page_growing, 2, 1, 76, 5, make_attr(7, 1, 0, 0), make_attr(7, 0, 0, 0));
-    if (w == nullptr) return name;
-    wn_sync(w, 1);
-    wn_puts(w, 2, 2, "Enter name of Register      file ");
-    wn_puts(w, 2, 25, verb);
-    static const std::string name_template(size_t(longest_file_name), 't');
-    input_field(w, 3, 2, "File Name > ", name_template.c_str(), ' ', 0x71, name, "Enter file name", name_field_shown);
-    wn_close(w);
-    // The field pads the name with blanks to its end; a file name here has none, before
-    // it or after it.
-    trim_blanks(name);
-    return name;
+    return dump;
 }
 
 // A line longer than 255 characters is taken on its first 255 only: the rest belongs
@@ -238,28 +185,20 @@ void apply_lines(std::FILE* file, const char* name) {
     }
 }
 
-void load_register_file(const char* name) {
+bool apply_register_file(const char* name) {
     FileHandle file = open_for_reading(name);
-    if (file == nullptr) {
-        show_file_error("\nERROR: Can't find file=%s \nPress key to continue", name);
-        return;
-    }
+    if (file == nullptr) return false;
     apply_lines(file.get(), name);
     history().start_new();  // nothing before a register file is kept to go back to
+    return true;
 }
 
 // The file is written beside the old one and takes its name only once it is complete,
-// so a save that fails leaves the old file as it was, and says so.
-void save_register_file(const char* name) {
-    if (!may_replace(name)) return;
+// so a save that fails leaves the old file as it was.
+DumpWrite write_register_dump(const char* name) {
     std::string now = ctime_text();
     SafeFileWriter out(name);
-    if (!out.is_open()) {
-        show_file_error(out.not_a_regular_file() ? "\nERROR: Can't open file=%s (not a regular file)\nPress key to continue"
-                                                 : "\nERROR: Can't open file=%s \nPress key to continue",
-                        name);
-        return;
-    }
+    if (!out.is_open()) return out.not_a_regular_file() ? DumpWrite::not_a_regular_file : DumpWrite::cannot_open;
     std::FILE* f = out.file();
     std::fprintf(f, "%s\n", dump_header);
     std::fprintf(f, ";Software version= %s\n", version_string);
@@ -271,26 +210,19 @@ void save_register_file(const char* name) {
         uint32_t value = read_register(k);
         std::fprintf(f, "%s = 0x%lX;\n", register_mnemonics[k], static_cast<unsigned long>(value));
     }
-    if (!out.commit()) show_file_error("\nERROR: Can't write file=%s \nPress key to continue", name);
+    return out.commit() ? DumpWrite::written : DumpWrite::cannot_write;
 }
 
-// Without a zt00.rst the reset applies the shipped one's lines, built into the program,
-// so that the chip gets its DMA channel and a script runs from any folder; the box says
-// which values were used.
-void chip_reset() {
-    read_register(reg::CTEST3);
+// Without a zt00.rst the shipped one's lines, built into the program, so that the chip
+// gets its DMA channel and a script runs from any folder.
+bool apply_reset_lines() {
     if (FileHandle file = open_for_reading(find_program_file(reset_file_name))) {
         apply_lines(file.get(), reset_file_name);
-    } else {
-        FileHandle shipped(::fmemopen(const_cast<char*>(shipped_reset_text), std::strlen(shipped_reset_text), "r"));
-        if (shipped != nullptr) apply_lines(shipped.get(), "built-in reset values");
-        show_file_error("\nERROR: Can't find file=%s \nReset with the built-in values instead.\nPress key to continue",
-                        reset_file_name);
+        return true;
     }
-    read_register(reg::SSTAT0);
-    read_all_registers();
-    note_chip_stopped();
-    history().start_new();
+    FileHandle shipped(::fmemopen(const_cast<char*>(shipped_reset_text), std::strlen(shipped_reset_text), "r"));
+    if (shipped != nullptr) apply_lines(shipped.get(), "built-in reset values");
+    return false;
 }
 
 } // namespace zintu

@@ -1,5 +1,7 @@
 #pragma once
-// Register dump files and the chip reset from zt00.rst.
+// Register dump files and the chip's reset values (zt00.rst): what their lines mean and
+// do. The dialogs that ask for a name and report a file that fails are
+// chip_window/register_file_dialogs.h.
 #include <cstdint>
 
 namespace zintu {
@@ -18,9 +20,19 @@ struct RegisterFileState {
 
 extern RegisterFileState register_files;
 
-const char* ask_register_file_name(const char* verb);
-void load_register_file(const char* name);
-void save_register_file(const char* name);
-void chip_reset();
+constexpr const char* reset_file_name = "zt00.rst";
+
+// Applies a register file's lines; false when it cannot be read. Nothing before it is
+// kept to go back to.
+bool apply_register_file(const char* name);
+// Whether the name holds nothing, or only lines a register file holds (so a save may
+// replace it without asking).
+bool register_dump_or_nothing(const char* name);
+enum class DumpWrite { written, cannot_open, not_a_regular_file, cannot_write };
+// Writes every register and setting to the file, beside the old one until complete.
+DumpWrite write_register_dump(const char* name);
+// The reset values: zt00.rst's lines where it is found (true), else the shipped ones
+// built into the program (false).
+bool apply_reset_lines();
 
 } // namespace zintu

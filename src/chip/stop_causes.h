@@ -1,7 +1,8 @@
 #pragma once
-// What a chip stop is read from: the interrupt bits of ISTAT, the cause bits of DSTAT,
-// and the pace of the wait for them, as the run core (debug/run_core.h) reads a stop
-// for the code window and the batch runner alike.
+// What a chip stop is read from: the interrupt bits of ISTAT, the status bits of DSTAT
+// and SSTAT0 (one table, with the names host rules and programs call them by), and the
+// pace of the wait for them, as the run core (debug/run_core.h) reads a stop for the
+// code window and the batch runner alike.
 #include <cstdint>
 
 namespace zintu::stop_cause {
@@ -9,11 +10,47 @@ namespace zintu::stop_cause {
 constexpr uint8_t istat_dma_interrupt = 0x01;
 constexpr uint8_t istat_scsi_interrupt = 0x02;
 constexpr uint8_t istat_abort = 0x80;
-constexpr uint8_t dstat_cause_mask = 0x7F;  // bit 7, DMA FIFO empty, says nothing of the cause
+
+// DSTAT: bit 7, DMA FIFO empty, says nothing of the cause.
+constexpr uint8_t dstat_fifo_empty = 0x80;
+constexpr uint8_t dstat_aborted = 0x10;
 constexpr uint8_t dstat_single_step = 0x08;
 constexpr uint8_t dstat_interrupt_instruction = 0x04;
+constexpr uint8_t dstat_watchdog = 0x02;
+constexpr uint8_t dstat_illegal_instruction = 0x01;
+constexpr uint8_t dstat_cause_mask = uint8_t(~dstat_fifo_empty);
+
+// SSTAT0.
+constexpr uint8_t sstat0_phase_mismatch = 0x80;
+constexpr uint8_t sstat0_selection_timeout = 0x20;
+constexpr uint8_t sstat0_reselected = 0x10;
+constexpr uint8_t sstat0_gross_error = 0x08;
+constexpr uint8_t sstat0_unexpected_disconnect = 0x04;
+constexpr uint8_t sstat0_scsi_reset = 0x02;
+constexpr uint8_t sstat0_parity_error = 0x01;
+
+// A stop cause by its name: SSTAT0's bit when `scsi`, else DSTAT's. The interrupt
+// instruction is no cause of this list: it is told by its vector.
+struct StatusBit {
+    const char* name;
+    bool scsi;
+    uint8_t bit;
+};
+constexpr StatusBit status_bits[] = {
+    {"phase-mismatch", true, sstat0_phase_mismatch},
+    {"selection-timeout", true, sstat0_selection_timeout},
+    {"reselected", true, sstat0_reselected},
+    {"gross-error", true, sstat0_gross_error},
+    {"unexpected-disconnect", true, sstat0_unexpected_disconnect},
+    {"scsi-reset", true, sstat0_scsi_reset},
+    {"parity-error", true, sstat0_parity_error},
+    {"aborted", false, dstat_aborted},
+    {"single-step", false, dstat_single_step},
+    {"watchdog", false, dstat_watchdog},
+    {"illegal-instruction", false, dstat_illegal_instruction},
+};
+
 constexpr uint32_t breakpoint_vector = 0xFFFFFFFF;  // what the stop instruction leaves in DSPS
-constexpr uint32_t stop_instruction_size = 8;
 constexpr uint32_t passes_between_polls = 10000;  // empty loop passes between two ISTAT reads
 constexpr int max_analysis_passes = 4;            // an interrupt re-raised is reported no more often
 

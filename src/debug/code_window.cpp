@@ -6,7 +6,8 @@
 
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
-#include "chip/register_window.h"
+#include "chip_window/register_file_dialogs.h"
+#include "chip_window/register_window.h"
 #include "debug/breakpoints.h"
 #include "debug/going_back.h"
 #include "debug/bus_phase.h"

@@ -5,7 +5,7 @@
 
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
-#include "chip/register_window.h"
+#include "chip_window/register_window.h"
 #include "debug/breakpoints.h"
 #include "debug/code_window.h"
 #include "debug/watch_report.h"

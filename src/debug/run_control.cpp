@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "chip/register_table.h"
+#include "chip/stop_causes.h"
 #include "screen/video.h"
 
 namespace zintu {
 
 namespace {
 
-constexpr uint8_t dstat_plain_step = 0x88;  // DMA FIFO empty and single step, nothing else
+// DMA FIFO empty and single step, nothing else.
+constexpr uint8_t dstat_plain_step = stop_cause::dstat_fifo_empty | stop_cause::dstat_single_step;
 constexpr uint16_t first_sleeping_speed = 10;
 constexpr uint16_t slowest_speed = 15;
 

@@ -86,6 +86,30 @@ StopPass read_pass(StopFacts& facts) {
     return pass;
 }
 
+// The size of the instruction at a code address: 0 when it cannot be read.
+uint32_t instruction_size_at(FarPtr at) {
+    uint32_t words[2];
+    return read_code_words(at, words) ? instruction_size(words[0]) : 0;
+}
+
+// The instruction that ends right where DSP points, the one that raised the stop (DSP is
+// past it); of a label and its instruction at one address, the instruction.
+StopRaiser instruction_before(uint32_t dsp) {
+    StopRaiser best;
+    for (uint16_t n = listing.start_line; n != 0 && n <= listing.line_count; ++n) {
+        FarPtr code = line_code_address(n);
+        if (code.is_null() || code.physical() >= dsp) continue;
+        if (best.line == 0 || code.physical() >= best.address) best = StopRaiser{n, code.physical(), 0};
+    }
+    if (best.line == 0) return {};
+    best.size = instruction_size_at(line_code_address(best.line));
+    return best.address + best.size == dsp ? best : StopRaiser{};
+}
+
+bool at_end_of_scripts(uint32_t address) {
+    return listing.line_count != 0 && address == line_code_address(listing.line_count).physical();
+}
+
 void gather(StopReport& stop, const StopPass& pass) {
     stop.passes.push_back(pass);
     if (pass.dma_interrupt) {
@@ -171,21 +195,30 @@ StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {
     }
     if (!stop.causes.dma_interrupt) stop.dstat = register_table[reg::DSTAT].last_low_byte;
     stop.dsps = read_register(reg::DSPS);
+    stop.causes.interrupt_instruction = stop.causes.dma_interrupt && (stop.dstat & dstat_interrupt_instruction) != 0;
     stop.causes.breakpoint = breakpoint_cause(facts) && stop.dsps == breakpoint_vector;
-    stop.causes.one_time =
-        stop.causes.breakpoint && one_time_stop_at(read_register(reg::DSP) - stop_instruction_size);
+    uint32_t dsp = read_register(reg::DSP);
+    stop.causes.one_time = stop.causes.breakpoint && one_time_stop_at(dsp - stop_instruction_size);
+    stop.causes.end_of_scripts = stop.causes.breakpoint && at_end_of_scripts(dsp - stop_instruction_size);
     stop.causes.watch = memory_watch_hit();
+    // An abort stops the chip wherever it is: only a stop of the chip's own is raised by
+    // the instruction DSP has just passed.
+    if (wait_end == WaitEnd::stopped) stop.raised_by = instruction_before(dsp);
     return stop;
 }
 
-void settle_on_stop(StopReport& stop) {
+void settle_on_stop(StopReport& stop, StopInstructions whose) {
     clear_one_time_stop();  // whatever stopped the chip, the one-time stop is done
-    // A stop on the interrupt instruction leaves DSP 8 bytes past it: put it back on it.
-    if (stop.causes.breakpoint) write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
+    // A stop on the stop instruction leaves DSP 8 bytes past it: put it back on it.
+    bool on_stop_instruction =
+        whose == StopInstructions::breakpoints ? stop.causes.breakpoint : stop.causes.end_of_scripts;
+    if (on_stop_instruction) write_register(reg::DSP, read_register(reg::DSP) - stop_instruction_size);
     stop.dsp = read_register(reg::DSP);
     stop.line = line_of_address(stop.dsp);
     stop.breakpoint_line = 0;
-    if (!stop.causes.breakpoint || stop.line == 0 || stop.line == listing.line_count) return;
+    if (whose != StopInstructions::breakpoints || !stop.causes.breakpoint || stop.line == 0 ||
+        stop.line == listing.line_count)
+        return;
     // Only a breakpoint the user planted is removed. The same stop is also made by END
     // OF SCRIPTS (whose label lines share its address) and by a script's own interrupt
     // instruction with the breakpoint's vector: toggling there would plant one instead.

@@ -69,13 +69,19 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules);
 using PassObserver = std::function<bool(const StopPass&)>;
 
 // The analysis: up to four passes, each reading ISTAT, then every register, for as long
-// as an interrupt stays pending; then the stop's causes, DSTAT, SSTAT0 and DSPS. DSP is
-// not moved.
+// as an interrupt stays pending; then the stop's causes, DSTAT, SSTAT0, DSPS and the
+// instruction that raised it. DSP is not moved.
 StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass = {});
 
-// Puts DSP back onto the interrupt instruction of a breakpoint stop, reads DSP and its
-// line, and removes the planted breakpoint the chip stopped on (never one on END OF
-// SCRIPTS, and never a script's own interrupt instruction nobody planted).
-void settle_on_stop(StopReport& stop);
+// Whose stop instruction's stops are: the debugger takes every one for a breakpoint's
+// (a script's own INT 0xFFFFFFFF looks the same); a batch run plants none, so there only
+// END OF SCRIPTS' is the stop instruction's, and a script's own INT with that vector
+// is an interrupt instruction like any other, DSP left past it.
+enum class StopInstructions { breakpoints, end_of_scripts_only };
+
+// Puts DSP back onto the stop instruction of such a stop, reads DSP and its line, and
+// removes the planted breakpoint the chip stopped on (never one on END OF SCRIPTS, and
+// never a script's own interrupt instruction nobody planted).
+void settle_on_stop(StopReport& stop, StopInstructions whose = StopInstructions::breakpoints);
 
 } // namespace zintu

@@ -11,8 +11,6 @@ namespace zintu {
 
 namespace {
 
-constexpr uint32_t instruction_words_size = 8;
-
 bool is_call(uint32_t w1) { return (w1 >> 27) == 0x11; }  // transfer class, opcode 001
 
 // A single step that ended as a plain step, with nothing else to report.
@@ -50,11 +48,11 @@ uint16_t step_over(uint16_t top) {
     if (line == 0) return top;
     FarPtr at = line_code_address(line);
     uint32_t words[2];
-    if (!read_code_words(at, words) || !is_call(words[0]) || at.offset > 0xFFFF - instruction_words_size) {
+    if (!read_code_words(at, words) || !is_call(words[0]) || at.offset > 0xFFFF - instruction_bytes) {
         start_chip(RunMode::single_step);
         return wait_for_stop(top);
     }
-    return run_to(FarPtr{at.segment, uint16_t(at.offset + instruction_words_size)}, top, OneTimeStopShown::not_at_all);
+    return run_to(FarPtr{at.segment, uint16_t(at.offset + instruction_bytes)}, top, OneTimeStopShown::not_at_all);
 }
 
 } // namespace zintu

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "chip/bit_list.h"
+#include "chip_window/bit_list.h"
 #include "chip/register_table.h"
-#include "chip/register_window.h"
+#include "chip_window/register_window.h"
 #include "chip/stop_texts.h"
 #include "debug/code_window.h"
 #include "debug/going_back.h"

@@ -1,12 +1,15 @@
 #pragma once
 // A chip stop as one value: how the wait for it ended, what each pass of the analysis
-// found pending, why the chip stopped, its status registers, and where it stands. The
-// run core fills it in; the code window shows it in message boxes and the batch runner
-// prints it, so neither reads a stop on its own.
+// found pending, why the chip stopped (an interrupt instruction, END OF SCRIPTS, a
+// breakpoint), its status registers, the instruction that raised it, and where it
+// stands. The run core fills it in; the code window shows it in message boxes, the
+// batch runner prints it and its host acts on it, so none of them reads a stop on its
+// own.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "chip/stop_causes.h"
 #include "platform/write_watch.h"
 
 namespace zintu {
@@ -35,14 +38,30 @@ struct StopPass {
 struct StopCauses {
     bool dma_interrupt = false;
     bool scsi_interrupt = false;
-    // The interrupt instruction of a planted breakpoint or of END OF SCRIPTS, decided
-    // once after the passes from the last DSTAT and DSPS: DSP stands 8 bytes past it.
+    // An interrupt instruction raised the stop (DSTAT's bit, with other causes or
+    // alone): DSPS is its vector. END OF SCRIPTS' and a breakpoint's are ones too.
+    bool interrupt_instruction = false;
+    // The stop instruction's stop, decided once after the passes from the last DSTAT and
+    // DSPS: an interrupt instruction with the breakpoint's vector (a planted
+    // breakpoint's, END OF SCRIPTS', or a script's own with that vector), DSP 8 bytes
+    // past it.
     bool breakpoint = false;
     // The breakpoint stop is the one-time stop's: the chip reached where it was sent.
     bool one_time = false;
+    // The breakpoint stop is END OF SCRIPTS': the chip ran off the script's end.
+    bool end_of_scripts = false;
     // A script's write into watched memory (memory/memory_watches.h) that halted the
     // chip after its instruction, with or without an interrupt beside it.
     std::optional<WatchHit> watch;
+};
+
+// The instruction that raised a stop of the chip's own: the one that ends where DSP
+// stood when the chip stopped (of a label and its instruction at one address, the
+// instruction). None (line 0) after an abort, which stops the chip anywhere.
+struct StopRaiser {
+    uint16_t line = 0;
+    uint32_t address = 0;  // physical
+    uint32_t size = 0;     // its bytes: 8, or 12 for a memory-to-memory move
 };
 
 struct StopReport {
@@ -52,6 +71,7 @@ struct StopReport {
     uint8_t dstat = 0;   // the DMA passes' DSTAT together; the last one read without any
     uint8_t sstat0 = 0;  // the SCSI passes' SSTAT0 together; 0 without any
     uint32_t dsps = 0;
+    StopRaiser raised_by;
     // Where the chip stands once the stop is settled (settle_on_stop): DSP, moved back
     // onto the interrupt instruction of a breakpoint stop; its listing line (0 for
     // none); the line of the planted breakpoint it stood on (0 for none), removed by
@@ -59,6 +79,17 @@ struct StopReport {
     uint32_t dsp = 0;
     uint16_t line = 0;
     uint16_t breakpoint_line = 0;
+
+    // The interrupt instruction's vector, when one raised the stop.
+    std::optional<uint32_t> vector() const {
+        return causes.interrupt_instruction ? std::optional<uint32_t>(dsps) : std::nullopt;
+    }
+    // A stop of the script's own interrupt instruction and of nothing else: no SCSI
+    // interrupt, no other DMA cause, not END OF SCRIPTS.
+    bool interrupt_alone() const {
+        return causes.interrupt_instruction && !causes.end_of_scripts && !causes.scsi_interrupt &&
+               (dstat & stop_cause::dstat_cause_mask) == stop_cause::dstat_interrupt_instruction;
+    }
 };
 
 } // namespace zintu

@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint32_t relative_jump_bit = 0x00800000;  // jumps and calls: target relative to DSP
 constexpr uint32_t io_no_alternative_mask = 0x06000000;  // I/O: relative or table-indirect
-constexpr int instruction_bytes = 8;
-constexpr int memory_move_bytes = 12;
 
 // Eight hexadecimal digits (either case) from text; false when any is missing.
 bool read_word(const char* text, uint32_t& word) {
@@ -144,9 +142,9 @@ void build_instruction(ListingLoad& load, const char* text, uint16_t n) {
     }
 
     uint8_t bytes[memory_move_bytes];
-    int count = memory_move ? memory_move_bytes : instruction_bytes;
-    for (int w = 0; w < count / 4; ++w) put_le32(bytes + 4 * w, words[w]);
-    if (!emit_bytes(load, bytes, uint32_t(count))) listing.line_code_addr[n] = FarPtr{};
+    uint32_t count = memory_move ? memory_move_bytes : instruction_bytes;
+    for (uint32_t w = 0; w < count / 4; ++w) put_le32(bytes + 4 * w, words[w]);
+    if (!emit_bytes(load, bytes, count)) listing.line_code_addr[n] = FarPtr{};
     else note_operand_uses(load, n, words);
 }
 

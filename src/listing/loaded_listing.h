@@ -22,6 +22,15 @@ constexpr uint16_t text_pool_top = 0xFFFE;
 // The chip's interrupt instruction: ends every loaded script and is what a breakpoint
 // plants. Its second word is the vector the chip shows in DSPS.
 constexpr uint32_t stop_instruction[2] = {0x98080000, 0xFFFFFFFF};
+constexpr uint32_t stop_instruction_size = sizeof stop_instruction;
+
+// An instruction's bytes: two words, or three for a memory-to-memory move (the class
+// its first word's top two bits both set).
+constexpr uint32_t instruction_bytes = 8;
+constexpr uint32_t memory_move_bytes = 12;
+constexpr uint32_t instruction_size(uint32_t first_word) {
+    return (first_word >> 30) == 3 ? memory_move_bytes : instruction_bytes;
+}
 
 // The script image holds the code area from offset 0 up (instructions, definition data,
 // END OF SCRIPTS) and the text pool from 0xFFFE down (each line's text and its NUL,

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "chip/register_file.h"
+#include "chip_window/register_file_dialogs.h"
 #include "listing/definitions.h"
 #include "listing/image.h"
 #include "listing/instruction.h"

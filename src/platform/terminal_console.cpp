@@ -29,137 +29,14 @@
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/terminal_colors.h"
+#include "platform/terminal_console_impl.h"
 #include "platform/terminal_cursor.h"
+#include "platform/terminal_signals.h"
 #include "platform/terminal_type.h"
 
 namespace zintu {
 
 namespace {
-
-// ---------------------------------------------------------------------------------
-// What a signal handler needs to give the terminal back, prepared while the terminal
-// is taken: the terminal modes from before, and the bytes that leave full-screen mode.
-
-struct EmergencyRestore {
-    volatile sig_atomic_t armed = 0;
-    volatile sig_atomic_t screen_taken = 1;  // 0 while the normal screen is shown: modes only
-    int fd = -1;
-    termios saved{};
-    char reset[512] = {};
-    size_t reset_length = 0;
-};
-EmergencyRestore emergency;
-
-volatile sig_atomic_t window_resized = 0;
-int wake_pipe[2] = {-1, -1};
-
-void write_all(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        length -= size_t(n);
-    }
-}
-
-void restore_from_signal() {
-    if (!emergency.armed) return;
-    emergency.armed = 0;
-    if (emergency.screen_taken) write_all(emergency.fd, emergency.reset, emergency.reset_length);
-    tcsetattr(emergency.fd, TCSANOW, &emergency.saved);
-}
-
-// Every signal whose default action ends the program: without a handler each of them
-// would leave the terminal raw, on the alternate screen, with the cursor hidden.
-constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP,
-#ifdef SIGSTKFLT
-                                  SIGSTKFLT,
-#endif
-};
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-struct SavedAction {
-    bool saved = false;
-    struct sigaction action {};
-};
-std::array<SavedAction, NSIG> saved_actions;  // by signal number
-
-// Gives the terminal back, puts back what handled the signal before (the default
-// action, as a rule) and lets the signal take its course.
-extern "C" void on_fatal_signal(int sig) {
-    int saved_errno = errno;
-    restore_from_signal();
-    if (sig > 0 && sig < NSIG && saved_actions[size_t(sig)].saved)
-        sigaction(sig, &saved_actions[size_t(sig)].action, nullptr);
-    else
-        signal(sig, SIG_DFL);
-    errno = saved_errno;
-    raise(sig);
-}
-
-extern "C" void on_window_change(int) {
-    int saved_errno = errno;
-    window_resized = 1;
-    if (wake_pipe[1] >= 0) {
-        char byte = 0;
-        [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);
-    }
-    errno = saved_errno;
-}
-
-void install_signal_handlers() {
-    // only_over_default: leave a signal alone that something else already handles (a
-    // profiler's SIGPROF), as giving the terminal back on its first tick would be wrong.
-    auto install = [](int sig, bool only_over_default) {
-        struct sigaction previous {};
-        if (sig <= 0 || sig >= NSIG || sigaction(sig, nullptr, &previous) != 0) return;
-        bool handled_elsewhere = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
-        if (previous.sa_handler == SIG_IGN && !(previous.sa_flags & SA_SIGINFO)) return;  // ignored stays ignored
-        if (only_over_default && handled_elsewhere) return;
-        saved_actions[size_t(sig)] = {true, previous};
-        struct sigaction action {};
-        action.sa_handler = on_fatal_signal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_NODEFER;
-        sigaction(sig, &action, nullptr);
-    };
-    for (int sig : ending_signals) install(sig, true);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, true);  // they end the program too
-    for (int sig : crash_signals) install(sig, false);  // the terminal first, then whoever handled it
-
-    struct sigaction winch {};
-    winch.sa_handler = on_window_change;
-    sigemptyset(&winch.sa_mask);
-    winch.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &winch, nullptr);
-}
-
-void remove_signal_handlers() {
-    for (size_t sig = 0; sig < saved_actions.size(); ++sig)
-        if (saved_actions[sig].saved) sigaction(int(sig), &saved_actions[sig].action, nullptr);
-    saved_actions = {};
-    signal(SIGWINCH, SIG_DFL);
-}
-
-void open_wake_pipe() {
-    if (wake_pipe[0] >= 0) return;
-    if (pipe(wake_pipe) != 0) {
-        wake_pipe[0] = wake_pipe[1] = -1;
-        return;
-    }
-    for (int fd : wake_pipe) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-}
-
-void drain_wake_pipe() {
-    char buffer[64];
-    while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0) {
-    }
-}
 
 // ---------------------------------------------------------------------------------
 
@@ -236,82 +113,23 @@ std::vector<std::string> small_terminal_message(int rows, int cols) {
 [[noreturn]] void refuse_terminal_type() {
     remove_signal_handlers();
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "Zintu cannot use the terminal type \"%s\".\n", term ? term : "");
+    std::fprintf(stderr, "zintu: cannot use the terminal type \"%s\"\n", term ? term : "");
     std::exit(1);
 }
 
-class TerminalConsole;
+} // namespace
+
+namespace terminal_detail {
+
+namespace {
+
 TerminalConsole* active_console = nullptr;
-
-class TerminalConsole final : public Console {
-public:
-    TerminalConsole() : shadow_(screen_bytes, 0) {}
-    ~TerminalConsole() override { close(); }
-
-    void open() override;
-    void close() override;
-    void show(const uint8_t* cells, const HardwareCursor& cursor) override;
-    bool key_ready() override;
-    uint16_t take_key() override { return decoder_.take_key(); }
-    int wait_input(int max_ms) override;
-    void bell() override;
-    void pause_ms(int ms) override;
-    void sleep_second() override;
-    int run_shell(const char* command) override;
-    [[noreturn]] void terminate(int status) override;
-
-private:
-    void take_terminal_files();
-    void set_up_colors();
-    void set_up_glyphs();
-    void add_terminfo_keys();
-    void prepare_emergency_restore();
-    void check_size();
-    void show_small_terminal_message();
-    void paint_cell(int row, int col, uint8_t character, uint8_t attribute);
-    void place_cursor(const HardwareCursor& cursor);
-    void apply_cursor_state();
-    bool read_input();
-    bool keys_may_be_taken() const;
-    void write_terminal(const std::string& bytes);
-    std::string shell_banner() const;
-    void wait_for_any_key();
-
-    bool open_ = false;
-    SCREEN* screen_ = nullptr;
-    FILE* tty_file_ = nullptr;  // /dev/tty when stdin and stdout are not the terminal
-    FILE* in_ = nullptr;
-    FILE* out_ = nullptr;
-    int in_fd_ = -1;
-    int out_fd_ = -1;
-
-    bool utf8_ = true;
-    TerminalPalette palette_ = TerminalPalette::none;
-    bool blink_ = false;
-    std::array<wchar_t, 256> glyphs_{};
-    std::string cursor_style_format_;  // the terminal's "set cursor style", empty without one
-    std::string cursor_style_reset_;
-    ExtendedKeyModes key_modes_;
-
-    KeyDecoder decoder_;
-
-    std::vector<uint8_t> shadow_;  // the cells as the terminal shows them
-    HardwareCursor shown_cursor_;
-    bool repaint_all_ = true;
-    int term_rows_ = 0;
-    int term_cols_ = 0;
-    bool too_small_ = false;
-    bool message_shown_ = false;
-
-    int cursor_visible_ = -1;  // as last sent: 0, 1, or -1 unknown
-    int cursor_style_ = -1;
-    int wanted_visible_ = 0;
-    int wanted_style_ = 0;
-};
 
 void close_at_exit() {
     if (active_console != nullptr) active_console->close();
 }
+
+} // namespace
 
 void TerminalConsole::take_terminal_files() {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
@@ -320,7 +138,7 @@ void TerminalConsole::take_terminal_files() {
     } else {
         tty_file_ = std::fopen("/dev/tty", "r+");
         if (tty_file_ == nullptr) {
-            std::fprintf(stderr, "Zintu needs a terminal to run in.\n");
+            std::fprintf(stderr, "zintu: needs a terminal to run in\n");
             std::exit(1);
         }
         in_ = out_ = tty_file_;
@@ -614,97 +432,8 @@ void TerminalConsole::sleep_second() {
     std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-// The rows of the screen that hold text, as plain text: what the program wrote for the
-// user to read before the command interpreter takes over.
-std::string TerminalConsole::shell_banner() const {
-    std::string out;
-    bool started = false;
-    for (int row = 0; row < screen_rows; ++row) {
-        std::string line;
-        for (int col = 0; col < screen_cols; ++col) {
-            uint8_t ch = shadow_[size_t((row * screen_cols + col) * 2)];
-            if (utf8_) append_utf8(line, cp437_to_unicode(ch));
-            else line += cp437_fallback(ch).ascii;
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (line.empty()) continue;
-        started = true;
-        out += line + "\n";
-    }
-    if (started) out += "\n";
-    return out;
-}
+} // namespace terminal_detail
 
-// What the user is told when the command interpreter did not end well; empty when it did.
-std::string shell_failure(const std::string& program, int status) {
-    if (status == -1) return "The command interpreter " + program + " could not be started.";
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFSIGNALED(status))
-        return "The command interpreter " + program + " was ended by signal " + std::to_string(WTERMSIG(status)) + ".";
-    return "The command interpreter " + program + " ended with status " + std::to_string(WEXITSTATUS(status)) + ".";
-}
-
-// Waits for a key on the terminal as the shell left it, so that what was written last
-// stays readable; the rest of the key's bytes are taken with it. Ctrl+C, Ctrl+\, Ctrl+Z
-// and Ctrl+S are keys here as everywhere else, and a signal that ends the program
-// meanwhile gives the terminal its modes back. The cursor then goes below the line, so
-// that it is where the terminal's own output goes on after the program ends.
-void TerminalConsole::wait_for_any_key() {
-    termios cooked{};
-    if (tcgetattr(in_fd_, &cooked) != 0) return;
-    termios single = cooked;
-    single.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
-    single.c_iflag &= tcflag_t(~IXON);
-    single.c_cc[VMIN] = 1;
-    single.c_cc[VTIME] = 0;
-    emergency.screen_taken = 0;
-    emergency.armed = 1;
-    tcsetattr(in_fd_, TCSANOW, &single);
-    char buffer[64];
-    ssize_t n;
-    do n = ::read(in_fd_, buffer, sizeof buffer);
-    while (n < 0 && errno == EINTR);
-    for (pollfd p{in_fd_, POLLIN, 0}; n > 0 && poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0;)
-        n = ::read(in_fd_, buffer, sizeof buffer);
-    tcsetattr(in_fd_, TCSANOW, &cooked);
-    emergency.armed = 0;
-    emergency.screen_taken = 1;
-    write_terminal("\r\n");
-}
-
-int TerminalConsole::run_shell(const char*) {
-    const char* shell = std::getenv("SHELL");
-    std::string program = shell != nullptr && *shell != '\0' ? shell : "/bin/sh";
-    if (!open_) return std::system(program.c_str());
-
-    def_prog_mode();
-    if (cursor_style_ > 0 && !cursor_style_reset_.empty()) write_terminal(cursor_style_reset_);
-    write_terminal(key_modes_.leave);
-    endwin();
-    emergency.armed = 0;
-    std::string banner = shell_banner();
-    write_terminal(banner);
-
-    int status = std::system(program.c_str());
-    std::string failure = shell_failure(program, status);
-    if (!failure.empty()) {
-        write_terminal("\n" + failure + "\nPress a key to return to Zintu.");
-        wait_for_any_key();
-    }
-
-    reset_prog_mode();
-    write_terminal(key_modes_.enter);
-    emergency.armed = 1;
-    decoder_.clear();
-    window_resized = 1;  // the size may have changed meanwhile; this also repaints all
-    cursor_visible_ = cursor_style_ = -1;
-    std::vector<uint8_t> cells = shadow_;
-    show(cells.data(), shown_cursor_);
-    return status;
-}
-
-} // namespace
-
-std::unique_ptr<Console> make_terminal_console() { return std::make_unique<TerminalConsole>(); }
+std::unique_ptr<Console> make_terminal_console() { return std::make_unique<terminal_detail::TerminalConsole>(); }
 
 } // namespace zintu

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chip/register_table.h"
-#include "chip/register_window.h"
+#include "chip_window/register_window.h"
 #include "debug/assembled_script.h"
 #include "support/harness.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "chip/chip_access.h"
-#include "chip/hardware_config.h"
+#include "chip/dma_channel.h"
 #include "chip/recording_bus.h"
 #include "support/harness.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chip/register_file.h"
+#include "chip_window/register_file_dialogs.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 #include "support/tool_run.h"

@@ -16,6 +16,7 @@
 #include "chip/chip_access.h"
 #include "chip/recording_bus.h"
 #include "chip/register_file.h"
+#include "chip_window/register_file_dialogs.h"
 #include "chip/register_table.h"
 #include "sim/engine/siop.h"
 #include "support/harness.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chip/recording_bus.h"
+#include "chip/stop_causes.h"
 #include "debug/breakpoints.h"
 #include "debug/code_window_fixture.h"
 #include "debug/run_core.h"
@@ -123,6 +124,88 @@ INSTANTIATE_TEST_SUITE_P(RunCore, WaitLimit,
                                            LimitCase{"InstructionsFirst", 7'000, 7'000, WaitEnd::instruction_limit, 7'000},
                                            LimitCase{"NoneLeft", 0, no_limit, WaitEnd::instruction_limit, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// What the report says of each kind of stop, and where DSP is settled. straight_moves(4):
+// moves on lines 3-6, INT 1 on line 7, END OF SCRIPTS on line 8.
+struct ReportCase {
+    const char* name;
+    int past_line;  // DSP stands 8 bytes past this line's code (4 for half an instruction)
+    uint32_t dsp_offset;
+    uint32_t vector;
+    uint8_t dma, scsi;
+    StopInstructions whose;
+    bool interrupt_instruction, end_of_scripts, alone;
+    int raised_by;          // 0: none
+    int settled_line;       // DSP settled at this line's code, plus settled_offset
+    uint32_t settled_offset;
+};
+
+constexpr uint8_t int_bit = stop_cause::dstat_interrupt_instruction;
+constexpr StopInstructions batch = StopInstructions::end_of_scripts_only, debugger = StopInstructions::breakpoints;
+
+const ReportCase report_cases[] = {
+    {"OwnInterrupt", 7, 8, 1, int_bit, 0, batch, true, false, true, 7, 7, 8},
+    {"EndOfScripts", 8, 8, 0xFFFFFFFF, int_bit, 0, batch, true, true, false, 8, 8, 0},
+    {"OwnInterruptWithTheBreakpointsVectorInABatchRun", 7, 8, 0xFFFFFFFF, int_bit, 0, batch, true, false, true, 7, 7, 8},
+    {"OwnInterruptWithTheBreakpointsVectorInTheDebugger", 7, 8, 0xFFFFFFFF, int_bit, 0, debugger, true, false, true, 7, 7, 0},
+    {"InterruptWithAReselectionBeside", 7, 8, 1, int_bit, 0x10, batch, true, false, false, 7, 7, 8},
+    {"InterruptWithTheStepBeside", 7, 8, 1, int_bit | stop_cause::dstat_single_step, 0, batch, true, false, false, 7, 7, 8},
+    {"PhaseMismatch", 4, 8, 0, 0, 0x80, batch, false, false, false, 4, 5, 0},
+    {"IllegalInstruction", 4, 8, 0, stop_cause::dstat_illegal_instruction, 0, batch, false, false, false, 4, 5, 0},
+    {"InsideAnInstruction", 4, 4, 0, stop_cause::dstat_illegal_instruction, 0, batch, false, false, false, 0, 0, 0},
+};
+
+class StopKinds : public RunCore, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(StopKinds, AreToldByTheReportAlone) {
+    const ReportCase& c = GetParam();
+    uint32_t dsp = physical_of_line(c.past_line) + c.dsp_offset;
+    if (c.scsi != 0) chip.on_start([&](sim::Siop& s) {
+        s.set_reg32(sim::siop_offset::DSPS, c.vector);
+        StubChip::scsi_stop(dsp, c.scsi, c.dma)(s);
+    });
+    else chip.on_start(StubChip::interrupt_with(dsp, c.vector, c.dma));
+    start_chip(RunMode::full_run);
+    StopReport stop = read_stop(wait_for_chip_stop(WaitRules{}));
+    settle_on_stop(stop, c.whose);
+    EXPECT_EQ(stop.causes.interrupt_instruction, c.interrupt_instruction);
+    EXPECT_EQ(stop.vector(), c.interrupt_instruction ? std::optional<uint32_t>(c.vector) : std::nullopt);
+    EXPECT_EQ(stop.causes.end_of_scripts, c.end_of_scripts);
+    EXPECT_EQ(stop.interrupt_alone(), c.alone);
+    EXPECT_EQ(stop.raised_by.line, c.raised_by);
+    if (c.raised_by != 0) {
+        EXPECT_EQ(stop.raised_by.address, physical_of_line(c.raised_by));
+        EXPECT_EQ(stop.raised_by.size, 8u);
+    }
+    uint32_t settled = c.settled_line != 0 ? physical_of_line(c.settled_line) + c.settled_offset : dsp;
+    EXPECT_EQ(stop.dsp, settled);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunCore, StopKinds, ::testing::ValuesIn(report_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunCore, AMemoryMoveThatRaisesAStopIsTwelveBytes) {
+    Listing l;
+    l.data("00000000", "start:")
+        .move("00000000", "C0000004", "00030000", "00040000", "MOVE MEMORY 4, 0x30000, 0x40000")
+        .code("0000000C", "98080000", "00000001", "INT 1");
+    ASSERT_EQ(load(l), 1);
+    chip.on_start(StubChip::interrupt_with(physical_of_line(2) + 12, 0, stop_cause::dstat_illegal_instruction));
+    StopReport stop = run_to_stop(RunMode::full_run);
+    EXPECT_EQ(stop.raised_by.line, 2);
+    EXPECT_EQ(stop.raised_by.size, 12u);
+}
+
+TEST_F(RunCore, AnAbortedChipWasRaisedByNoInstruction) {
+    start_chip(RunMode::full_run);  // nothing prepared: the chip never stops
+    WaitRules rules;
+    rules.max_instructions = 0;
+    rules.instructions = [] { return uint64_t(0); };
+    StopReport stop = read_stop(wait_for_chip_stop(rules));
+    EXPECT_EQ(stop.wait_end, WaitEnd::instruction_limit);
+    EXPECT_EQ(stop.raised_by.line, 0);
+}
 
 } // namespace
 } // namespace zintu::test

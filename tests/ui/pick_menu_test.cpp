@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "chip/bit_list.h"
+#include "chip_window/bit_list.h"
 #include "chip/register_table.h"
 #include "screen/video.h"
 #include "screen/window.h"

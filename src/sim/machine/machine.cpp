@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/far_memory.h"
+#include "sim/scsi/scsi_disk.h"
 #include "sim/watch/bus_trace.h"
 
 namespace zintu::sim {
@@ -121,7 +122,7 @@ void Machine::note_in_trace(const std::string& text) {
     if (trace_ != nullptr && trace_->is_open()) trace_->line("          t=" + std::to_string(now_) + " " + text);
 }
 
-ScsiDisk* Machine::target(int id) {
+Target* Machine::target(int id) {
     for (auto& t : targets_)
         if (t->setup().id == id) return t.get();
     return nullptr;

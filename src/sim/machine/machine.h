@@ -16,7 +16,7 @@
 #include "sim/scsi/bus_monitor.h"
 #include "sim/scsi/scsi_bus.h"
 #include "sim/watch/script_trace.h"
-#include "sim/scsi/scsi_disk.h"
+#include "sim/scsi/target.h"
 #include "sim/engine/siop.h"
 #include "sim/watch/waveform.h"
 
@@ -87,8 +87,8 @@ public:
     Siop& siop() { return *siop_; }
     // The memory map as the card sees it when it masters the bus.
     BusMasterMemory& bus_master_memory() { return *chip_memory_; }
-    ScsiDisk& disk() { return *targets_.front(); }  // the first target: the disk at ID 0 without a bus file
-    ScsiDisk* target(int id);                          // the target at an ID, null when none
+    Target& disk() { return *targets_.front(); }  // the first target: the disk at ID 0 without a bus file
+    Target* target(int id);                        // the target at an ID, null when none
     // Why the disk image of the settings could not be used (the disk is then kept in
     // memory); empty when it is in use. check_machine_settings refuses such settings
     // before a machine is made.
@@ -128,7 +128,7 @@ private:
     CardGrant grant_{dma_, settings_.card_dma_channel};
     ScsiBus scsi_bus_;
     std::string disk_problem_;
-    std::vector<std::unique_ptr<ScsiDisk>> targets_;
+    std::vector<std::unique_ptr<Target>> targets_;
     std::unique_ptr<BusMasterMemory> chip_memory_;
     std::unique_ptr<ScriptTrace> trace_;
     bool trace_problem_told_ = false;

@@ -22,19 +22,19 @@ constexpr uint32_t screen_page = Machine::video_start / page_size;
 template <typename Each>
 void for_each_target(Machine& machine, Each each) {
     for (int id = 0; id < ScsiBus::id_count; ++id)
-        if (ScsiDisk* disk = machine.target(id)) each(*disk);
+        if (Target* disk = machine.target(id)) each(*disk);
 }
 
 } // namespace
 
 MachineHistory::MachineHistory(Machine& machine, Limits limits)
     : machine_(machine), limits_(limits), shadow_(std::size_t(pages) * page_size) {
-    for_each_target(machine_, [&](ScsiDisk& disk) { disk.set_block_write_observer(&undo_); });
+    for_each_target(machine_, [&](Target& disk) { disk.set_block_write_observer(&undo_); });
     start_new();
 }
 
 MachineHistory::~MachineHistory() {
-    for_each_target(machine_, [](ScsiDisk& disk) { disk.set_block_write_observer(nullptr); });
+    for_each_target(machine_, [](Target& disk) { disk.set_block_write_observer(nullptr); });
 }
 
 std::size_t MachineHistory::payload_bytes(const Payload& p) {

@@ -32,20 +32,20 @@ void StateAccess::restore_bus(ScsiBus& bus, const BusCopy& copy) {
 std::vector<StateAccess::TargetCopy> StateAccess::copy_targets(Machine& machine) {
     std::vector<TargetCopy> copies;
     for (int id = 0; id < ScsiBus::id_count; ++id)
-        if (ScsiDisk* disk = machine.target(id)) copies.push_back(TargetCopy{id, disk->state()});
+        if (Target* disk = machine.target(id)) copies.push_back(TargetCopy{id, disk->state()});
     return copies;
 }
 
 void StateAccess::restore_targets(Machine& machine, const std::vector<TargetCopy>& copies) {
     for (const TargetCopy& copy : copies)
-        if (ScsiDisk* disk = machine.target(copy.id)) disk->restore(copy.state);
+        if (Target* disk = machine.target(copy.id)) disk->restore(copy.state);
 }
 
 std::size_t StateAccess::target_bytes(const TargetCopy& copy) {
-    const ScsiDisk::State& s = copy.state;
+    const TargetState& s = copy.state;
     std::size_t bytes = sizeof copy + s.bytes.capacity() + s.message.capacity() + s.last_sent.capacity();
     for (const auto& m : s.owed) bytes += m.capacity() + sizeof m;
-    bytes += s.disconnected.capacity() * sizeof(ScsiDisk::Command) + s.fault_uses.capacity() * 4;
+    bytes += s.disconnected.capacity() * sizeof(TargetCommand) + s.fault_uses.capacity() * 4;
     return bytes;
 }
 
@@ -80,11 +80,11 @@ void StateAccess::hash_bus(ScsiBus& bus, const Feed& feed) {
 
 void StateAccess::hash_targets(Machine& machine, const Feed& feed) {
     for (int id = 0; id < ScsiBus::id_count; ++id) {
-        ScsiDisk* disk = machine.target(id);
+        Target* disk = machine.target(id);
         if (disk == nullptr) continue;
         feed_value(feed, id);
         // When a reselection is due is time, left out as the machine's is: only whether one is.
-        ScsiDisk::State s = disk->state();
+        TargetState s = disk->state();
         if (s.reselect_at != ScsiTarget::never) s.reselect_at = 0;
         hash_state(feed, s);
         // Every block of its medium.

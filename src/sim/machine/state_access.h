@@ -12,7 +12,7 @@
 #include "sim/machine/machine.h"
 #include "sim/engine/script_engine.h"
 #include "sim/scsi/scsi_bus.h"
-#include "sim/scsi/scsi_disk.h"
+#include "sim/scsi/target.h"
 #include "sim/engine/siop.h"
 
 namespace zintu::sim {
@@ -32,7 +32,7 @@ struct StateAccess {
     };
     struct TargetCopy {
         int id = -1;
-        ScsiDisk::State state;
+        TargetState state;
     };
     struct MachineCopy {
         uint64_t now = 0;

@@ -92,7 +92,7 @@ public:
     void set_monitor(BusMonitor* monitor);
     BusMonitor& monitor() const { return *monitor_; }
 
-    // The lines' whole state as a value (the targets keep their own, ScsiDisk::State):
+    // The lines' whole state as a value (the targets keep their own, TargetState):
     // put back with `restore`, the bus goes on from there. The monitor is not part of
     // it; it is told the lines as restored.
     struct State {

@@ -20,16 +20,6 @@ constexpr uint8_t link_bit = 0x01;  // in a CDB's control byte: linked commands,
 constexpr uint8_t all_pages = 0x3F, caching_page = 0x08;
 constexpr uint8_t no_device_here = 0x7F;  // peripheral qualifier 3, type 1F
 
-// The CDB's length follows from the group code in the top three bits of its opcode.
-// Reserved and vendor groups are taken as 6 bytes and then refused.
-size_t cdb_length(uint8_t op) {
-    switch (op >> 5) {
-    case 1: case 2: return 10;
-    case 5: return 12;
-    default: return 6;
-    }
-}
-
 bool group_known(uint8_t op) {
     uint8_t group = op >> 5;
     return group == 0 || group == 1 || group == 2 || group == 5;
@@ -50,375 +40,14 @@ void put_text(std::vector<uint8_t>& out, size_t at, const std::string& text, siz
     std::memcpy(&out[at], text.data(), std::min(width, text.size()));
 }
 
-const char* fault_name(FaultKind kind) {
-    switch (kind) {
-    case FaultKind::busy: return "busy";
-    case FaultKind::no_answer: return "no answer to selection";
-    case FaultKind::parity: return "parity error";
-    case FaultKind::disconnect: return "unexpected disconnect";
-    case FaultKind::bus_reset: return "bus reset";
-    case FaultKind::medium_error: return "medium error";
-    case FaultKind::write_protect: return "write protected";
-    }
-    return "fault";
-}
-
 } // namespace
 
 ScsiDisk::ScsiDisk(std::unique_ptr<DiskStorage> storage, TargetSetup setup)
-    : storage_(std::move(storage)), setup_(std::move(setup)) {
-    s_.fault_uses.assign(setup_.faults.size(), 0);
-    s_.unit_attention = setup_.unit_attention;
-}
+    : TargetProtocol(std::move(setup)), storage_(std::move(storage)) {}
 
-void ScsiDisk::attached(ScsiBus& bus, uint8_t id) {
-    bus_ = &bus;
-    id_ = id;
-}
-
-uint64_t ScsiDisk::now() const { return bus_ != nullptr ? bus_->time() : 0; }
-
-// A SCSI RST forgets every command, the negotiation and the sense; the fault counts
-// and the selection count go on.
-void ScsiDisk::reset() {
-    State fresh;
-    fresh.fault_uses = std::move(s_.fault_uses);
-    fresh.selections = s_.selections;
-    fresh.arrivals = s_.arrivals;
-    fresh.unit_attention = setup_.unit_attention;
-    s_ = std::move(fresh);
-}
-
-void ScsiDisk::reset_by_target() {
-    reset();
-    s_.unit_attention = true;
-}
-
-bool ScsiDisk::answers_selection() {
-    ++s_.selections;
-    s_.busy_this_selection = false;
-    if (take_fault(FaultKind::no_answer, ScsiPhase::data_out)) return false;
-    s_.busy_this_selection = take_fault(FaultKind::busy, ScsiPhase::data_out);
-    return true;
-}
-
-void ScsiDisk::selected(bool attention) {
-    bool busy_status = s_.busy_this_selection;
-    start_connection();
-    s_.busy_this_selection = busy_status;
-    s_.busy = true;
-    s_.atn = attention;
-    s_.command = Command{};
-    s_.command.order = ++s_.arrivals;
-    enter_next_phase();
-}
-
-// What lives for one connection starts afresh; the disconnected commands stay.
-void ScsiDisk::start_connection() {
-    s_.busy = false;
-    s_.req = false;
-    s_.phase = ScsiPhase::data_out;
-    s_.bytes.clear();
-    s_.index = 0;
-    s_.expected = 0;
-    s_.identified = false;
-    s_.lun = 0;
-    s_.disconnect_privilege = false;
-    s_.tag = -1;
-    s_.message.clear();
-    s_.owed.clear();
-    s_.last_sent.clear();
-    s_.leave_after_messages = false;
-    s_.disconnect_pending = false;
-    s_.busy_this_selection = false;
-    s_.parity_on_byte = false;
-    s_.drives_reset = false;
-}
-
-uint8_t ScsiDisk::data() const {
-    if (!s_.busy || !is_input(s_.phase) || s_.index >= s_.bytes.size()) return 0;
-    return s_.bytes[s_.index];
-}
-
-// ACK on a byte: in out phases the disk takes it now; REQ drops either way.
-void ScsiDisk::acknowledge(uint8_t initiator_byte) {
-    if (!s_.busy || !s_.req) return;
-    s_.req = false;
-    s_.parity_on_byte = false;
-    switch (s_.phase) {
-    case ScsiPhase::message_out: take_message_byte(initiator_byte); break;
-    case ScsiPhase::command: take_command_byte(initiator_byte); break;
-    case ScsiPhase::data_out: s_.bytes.push_back(initiator_byte); break;
-    default: break;
-    }
-}
-
-// ACK released: the next byte of this phase, or whatever comes after it.
-void ScsiDisk::release_acknowledge() {
-    if (!s_.busy || s_.req) return;
-    if (is_input(s_.phase)) ++s_.index;
-    if (phase_wants_more()) {
-        s_.req = true;
-        return;
-    }
-    finish_phase();
-}
-
-bool ScsiDisk::phase_wants_more() const {
-    switch (s_.phase) {
-    case ScsiPhase::message_out: return s_.atn || !s_.message.empty();  // a message is never cut short
-    case ScsiPhase::command: return s_.command.cdb.size() < s_.expected;
-    case ScsiPhase::data_out: return s_.bytes.size() < s_.expected;
-    default: return s_.index < s_.bytes.size();
-    }
-}
-
-// The phase's bytes are all moved: act on them and go on.
-void ScsiDisk::finish_phase() {
-    switch (s_.phase) {
-    case ScsiPhase::command: execute_command(); break;
-    case ScsiPhase::data_in:
-        if (s_.command.block_transfer) return end_data_in_block();
-        s_.command.stage = Stage::status;
-        break;
-    case ScsiPhase::data_out: return end_data_out_block();
-    case ScsiPhase::status: s_.command.stage = Stage::command_complete; break;
-    case ScsiPhase::message_in:
-        s_.last_sent = s_.bytes;
-        if (s_.bytes.size() == 1 && s_.bytes[0] == scsi_message::disconnect) s_.disconnect_pending = true;
-        break;
-    default: break;
-    }
-    enter_next_phase();
-}
-
-// The phase after a finished one (or the next message): MESSAGE OUT while the
-// initiator wants it, messages the disk owes, a disconnect it announced, then the
-// command's own course.
-void ScsiDisk::enter_next_phase() {
-    if (s_.atn) {
-        s_.message.clear();
-        enter_phase(ScsiPhase::message_out);
-        return;
-    }
-    if (!s_.owed.empty()) {
-        std::vector<uint8_t> next = std::move(s_.owed.front());
-        s_.owed.pop_front();
-        enter_phase(ScsiPhase::message_in, std::move(next));
-        return;
-    }
-    if (s_.leave_after_messages) return leave_bus();
-    if (s_.disconnect_pending) return disconnect_now();
-    Command& c = s_.command;
-    switch (c.stage) {
-    case Stage::command:
-        c.cdb.clear();
-        s_.expected = 1;  // until the opcode tells the length
-        enter_phase(ScsiPhase::command);
-        break;
-    case Stage::data:
-        if (c.data_phase == ScsiPhase::data_out) {
-            s_.expected = storage_->block_length();
-            enter_phase(ScsiPhase::data_out);
-        } else if (!c.data.empty() || load_next_block(c.data)) {
-            enter_phase(ScsiPhase::data_in, std::move(c.data));
-            c.data.clear();
-        } else {
-            enter_next_phase();  // the block could not be read: CHECK CONDITION
-        }
-        break;
-    case Stage::status: enter_phase(ScsiPhase::status, {c.status}); break;
-    case Stage::command_complete:
-        c.stage = Stage::done;
-        enter_phase(ScsiPhase::message_in, {scsi_message::command_complete});
-        break;
-    case Stage::done: leave_bus(); break;
-    }
-}
-
-void ScsiDisk::enter_phase(ScsiPhase phase, std::vector<uint8_t> bytes) {
-    bool new_phase = phase != s_.phase || !s_.req;
-    s_.phase = phase;
-    s_.bytes = std::move(bytes);
-    s_.index = 0;
-    s_.req = true;
-    if (new_phase) apply_phase_faults(phase);
-}
-
-// Faults that strike as a phase begins: the target drops off the bus, drives RST, or
-// puts a parity error on the phase's first byte.
-void ScsiDisk::apply_phase_faults(ScsiPhase phase) {
-    if (take_fault(FaultKind::disconnect, phase)) {
-        s_.command = Command{};
-        leave_bus();
-        return;
-    }
-    if (take_fault(FaultKind::bus_reset, phase)) {
-        s_.drives_reset = true;
-        return;
-    }
-    if (take_fault(FaultKind::parity, phase)) s_.parity_on_byte = true;
-}
-
-// Off the bus at the end of a connection; the sense data stay for the next REQUEST
-// SENSE, and disconnected commands stay for their reselection.
-void ScsiDisk::leave_bus() {
-    start_connection();
-    s_.command = Command{};
-}
-
-void ScsiDisk::disconnect_now() {
-    Command c = std::move(s_.command);
-    c.blocks_this_connection = 0;
-    s_.disconnected.push_back(std::move(c));
-    s_.reselect_at = now() + setup_.reselect_delay_us;
-    leave_bus();
-}
-
-// ---- reselection ----
-
-namespace {
-template <typename Commands>
-auto chosen(Commands& commands, TagOrder order) {
-    auto by_arrival = [](const auto& a, const auto& b) { return a.order < b.order; };
-    return order == TagOrder::reversed ? std::max_element(commands.begin(), commands.end(), by_arrival)
-                                       : std::min_element(commands.begin(), commands.end(), by_arrival);
-}
-} // namespace
-
-uint64_t ScsiDisk::reselection_due() const { return s_.disconnected.empty() || s_.busy ? never : s_.reselect_at; }
-
-uint8_t ScsiDisk::reselection_initiator() const {
-    if (s_.disconnected.empty()) return 0;
-    return chosen(s_.disconnected, setup_.tag_order)->initiator;
-}
-
-void ScsiDisk::reselected() {
-    if (s_.disconnected.empty()) return;
-    auto it = chosen(s_.disconnected, setup_.tag_order);
-    Command c = std::move(*it);
-    s_.disconnected.erase(it);
-    start_connection();
-    s_.busy = true;
-    s_.identified = true;
-    s_.lun = c.lun;
-    s_.disconnect_privilege = true;
-    s_.tag = c.tag;
-    s_.initiator = c.initiator;
-    s_.owed.push_back({uint8_t(scsi_message::identify | c.lun)});
-    if (c.tag >= 0) s_.owed.push_back({scsi_message::simple_queue_tag, uint8_t(c.tag)});
-    if (setup_.restore_pointers) s_.owed.push_back({scsi_message::restore_pointers});
-    s_.command = std::move(c);
-    s_.reselect_at = now() + setup_.reselect_delay_us;  // for the commands still out
-    enter_next_phase();
-}
-
-void ScsiDisk::reselection_timed_out() { s_.reselect_at = now() + setup_.reselect_delay_us; }
-
-// ---- MESSAGE OUT ----
-
-void ScsiDisk::take_message_byte(uint8_t byte) {
-    s_.message.push_back(byte);
-    bool complete = false;
-    uint8_t first = s_.message[0];
-    if (first == scsi_message::extended) {
-        if (s_.message.size() >= 2) complete = s_.message.size() == 2 + size_t(s_.message[1] == 0 ? 256 : s_.message[1]);
-    } else if (first >= 0x20 && first <= 0x2F) {
-        complete = s_.message.size() == 2;
-    } else {
-        complete = true;
-    }
-    if (complete) end_message();
-}
-
-void ScsiDisk::end_message() {
-    auto reject = [this] { s_.owed.push_back({scsi_message::message_reject}); };
-    const std::vector<uint8_t>& m = s_.message;
-    uint8_t first = m[0];
-    if (first & scsi_message::identify) {
-        s_.identified = true;
-        s_.lun = first & 0x07;
-        s_.disconnect_privilege = first & 0x40;
-    } else if (first == scsi_message::extended) {
-        bool sync_request = m[1] == 3 && m[2] == scsi_message::synchronous_transfer_request;
-        if (sync_request) answer_sdtr(m[3], m[4]);
-        else reject();
-    } else if (first >= scsi_message::simple_queue_tag && first <= scsi_message::ordered_queue_tag) {
-        if (setup_.tagged) s_.tag = m[1];  // every queue tag is taken as a simple one
-        else reject();
-    } else if (first == scsi_message::message_reject) {
-        message_rejected();
-    } else if (first == scsi_message::abort) {
-        s_.leave_after_messages = true;
-    } else if (first == scsi_message::bus_device_reset) {
-        s_.sense_key = sense_key::no_sense;
-        s_.sense_code = sense_code::none;
-        s_.disconnected.clear();
-        s_.sync_offset = 0;
-        s_.leave_after_messages = true;
-    } else if (first != scsi_message::no_operation) {
-        reject();
-    }
-    s_.message.clear();
-}
-
-// The initiator refuses the message the disk sent last.
-void ScsiDisk::message_rejected() {
-    const std::vector<uint8_t>& m = s_.last_sent;
-    if (m.size() == 5 && m[0] == scsi_message::extended && m[2] == scsi_message::synchronous_transfer_request)
-        s_.sync_offset = 0;
-    if (m.size() == 1 && m[0] == scsi_message::disconnect) s_.disconnect_pending = false;
-    s_.last_sent.clear();
-}
-
-// Agreement is the longer period and the smaller offset; offset 0 is asynchronous.
-void ScsiDisk::answer_sdtr(uint8_t period, uint8_t offset) {
-    switch (setup_.sdtr) {
-    case SdtrAnswer::reject:
-        s_.sync_offset = 0;
-        s_.owed.push_back({scsi_message::message_reject});
-        return;
-    case SdtrAnswer::async: offset = 0; break;
-    case SdtrAnswer::agree:
-        period = std::max(period, setup_.sdtr_period);
-        offset = std::min(offset, setup_.sdtr_offset);
-        break;
-    }
-    s_.sync_offset = offset;
-    s_.sync_period = period;
-    s_.owed.push_back({scsi_message::extended, 3, scsi_message::synchronous_transfer_request, period, offset});
-}
-
-// ---- COMMAND ----
-
-void ScsiDisk::take_command_byte(uint8_t byte) {
-    s_.command.cdb.push_back(byte);
-    if (s_.command.cdb.size() == 1) s_.expected = cdb_length(byte);
-}
-
-// A command that cannot be queued: BUSY (a busy fault, a disconnected command in the
-// way) or QUEUE FULL.
-bool ScsiDisk::queue_refuses() {
-    Command& c = s_.command;
-    uint8_t refusal = scsi_status::good;
-    if (s_.busy_this_selection) refusal = scsi_status::busy;
-    else if (!s_.disconnected.empty() && (c.tag < 0 || !setup_.tagged)) refusal = scsi_status::busy;
-    else if (c.tag >= 0 && s_.disconnected.size() >= setup_.queue_depth) refusal = scsi_status::queue_full;
-    if (refusal == scsi_status::good) return false;
-    c.status = refusal;
-    c.stage = Stage::status;
-    return true;
-}
-
-void ScsiDisk::execute_command() {
+void ScsiDisk::execute() {
     Command& c = s_.command;
     const uint8_t op = c.cdb[0];
-    c.lun = s_.identified ? s_.lun : uint8_t(c.cdb[1] >> 5);
-    c.tag = s_.tag;
-    c.initiator = s_.initiator;
-    c.status = scsi_status::good;
-    c.stage = Stage::status;
-    if (queue_refuses()) return;
     bool lun_present = c.lun == 0;
     if (op != opcode::request_sense) {  // any other command ends the last one's sense
         s_.sense_key = sense_key::no_sense;
@@ -452,14 +81,6 @@ void ScsiDisk::execute_command() {
         break;
     default: check_condition(sense_key::illegal_request, sense_code::invalid_command); break;
     }
-    if (c.stage == Stage::data && c.medium_access && may_disconnect(DisconnectWhen::after_command)) owe_disconnect();
-}
-
-void ScsiDisk::check_condition(uint8_t key, uint8_t code) {
-    s_.sense_key = key;
-    s_.sense_code = code;
-    s_.command.status = scsi_status::check_condition;
-    s_.command.stage = Stage::status;
 }
 
 // Data for the initiator, cut to its allocation length; none at all goes straight to
@@ -549,7 +170,7 @@ void ScsiDisk::mode_sense() {
     send_data(std::move(data), cdb[4]);
 }
 
-// ---- DATA IN / DATA OUT of READ and WRITE ----
+// ---- the blocks of READ and WRITE ----
 
 void ScsiDisk::start_block_transfer(uint64_t lba, uint64_t blocks, bool reading) {
     if (lba >= block_count() || lba + blocks > block_count())
@@ -584,95 +205,27 @@ bool ScsiDisk::load_next_block(std::vector<uint8_t>& out) {
     return true;
 }
 
-void ScsiDisk::end_data_in_block() {
+// A whole block of a WRITE goes to the medium at once, and the last one is flushed
+// there before STATUS can report GOOD.
+bool ScsiDisk::store_block(const uint8_t* block) {
     Command& c = s_.command;
-    ++c.blocks_this_connection;
-    c.moved_since_save = true;
-    if (c.blocks == 0) {
-        c.stage = Stage::status;
-    } else if (may_disconnect(DisconnectWhen::during_data) && c.blocks_this_connection >= setup_.disconnect_blocks) {
-        owe_disconnect();
-    } else if (load_next_block(s_.bytes)) {
-        s_.index = 0;
-        s_.req = true;
-        return;
-    }
-    enter_next_phase();
-}
-
-// A whole block of a WRITE has come: it goes to the medium at once, and the last one
-// is flushed there before STATUS can report GOOD.
-void ScsiDisk::end_data_out_block() {
-    Command& c = s_.command;
-    if (!write_medium(c.lba, s_.bytes.data())) {
+    if (!write_medium(c.lba, block)) {
         check_condition(sense_key::medium_error, sense_code::write_error);
-        return enter_next_phase();
+        return false;
     }
     ++c.lba;
     --c.blocks;
-    ++c.blocks_this_connection;
-    c.moved_since_save = true;
-    s_.bytes.clear();
     if (c.blocks == 0) {
         if (!storage_->flush()) check_condition(sense_key::medium_error, sense_code::write_error);
         else c.stage = Stage::status;
-        return enter_next_phase();
     }
-    if (may_disconnect(DisconnectWhen::during_data) && c.blocks_this_connection >= setup_.disconnect_blocks) {
-        owe_disconnect();
-        return enter_next_phase();
-    }
-    s_.req = true;
+    return true;
 }
 
 // The one place the disk's blocks change.
 bool ScsiDisk::write_medium(uint64_t lba, const uint8_t* block) {
     if (write_observer_ != nullptr) write_observer_->before_block_write(*storage_, lba);
     return storage_->write_block(lba, block);
-}
-
-bool ScsiDisk::may_disconnect(DisconnectWhen when) const {
-    if (!s_.disconnect_privilege) return false;
-    return setup_.disconnect == when || setup_.disconnect == DisconnectWhen::both;
-}
-
-void ScsiDisk::owe_disconnect() {
-    Command& c = s_.command;
-    if (c.moved_since_save) s_.owed.push_back({scsi_message::save_data_pointers});
-    c.moved_since_save = false;
-    s_.owed.push_back({scsi_message::disconnect});
-}
-
-// ---- faults ----
-
-bool ScsiDisk::fault_armed(size_t index) const {
-    const FaultSetup& f = setup_.faults[index];
-    return f.by_time ? now() >= f.at_time_us : s_.selections >= f.at_command;
-}
-
-// Takes one strike of a fault of this kind (and phase, for the phase faults) when one
-// is armed and not used up.
-bool ScsiDisk::take_fault(FaultKind kind, ScsiPhase phase) {
-    bool phased = kind == FaultKind::parity || kind == FaultKind::disconnect || kind == FaultKind::bus_reset;
-    for (size_t k = 0; k < setup_.faults.size(); ++k) {
-        const FaultSetup& f = setup_.faults[k];
-        if (f.kind != kind || (phased && f.phase != phase)) continue;
-        if (s_.fault_uses[k] >= f.times || !fault_armed(k)) continue;
-        ++s_.fault_uses[k];
-        if (bus_ != nullptr) bus_->report_fault(id_, fault_name(kind));
-        return true;
-    }
-    return false;
-}
-
-bool ScsiDisk::fault_covers(FaultKind kind, uint64_t lba, uint64_t blocks) const {
-    for (size_t k = 0; k < setup_.faults.size(); ++k) {
-        const FaultSetup& f = setup_.faults[k];
-        if (f.kind != kind || !fault_armed(k)) continue;
-        if (kind == FaultKind::write_protect) return true;
-        if (blocks > 0 && lba <= f.last_lba && f.first_lba < lba + blocks) return true;
-    }
-    return false;
 }
 
 } // namespace zintu::sim

@@ -1,4 +1,4 @@
-#include "chip/register_window.h"
+#include "chip_window/register_window.h"
 
 #include <array>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chip/bit_list.h"
+#include "chip_window/bit_list.h"
 #include "chip/chip_access.h"
 #include "chip/register_table.h"
 #include "platform/program_owner.h"

@@ -1,8 +1,9 @@
-#include "chip/hardware_config.h"
+#include "chip_window/hardware_config.h"
 
 #include <cstdio>
 
 #include "chip/chip_access.h"
+#include "chip/dma_channel.h"
 #include "platform/hardware.h"
 #include "platform/hex_digits.h"
 #include "platform/program_owner.h"
@@ -43,15 +44,6 @@ struct HardwareConfigState {
 };
 
 ZINTU_PROGRAM_OWNER(HardwareConfigState, config_state);
-
-// Ports of the second DMA controller.
-constexpr uint16_t dma_request = 0xD2;
-constexpr uint16_t dma_single_mask = 0xD4;
-constexpr uint16_t dma_mode = 0xD6;
-constexpr uint16_t dma_clear_flip_flop = 0xD8;
-constexpr uint16_t dma_channel5_count = 0xC6;
-constexpr uint8_t mask_channel = 0x04;
-constexpr uint8_t cascade_autoinit_read = 0xD8;
 
 // At most four hexadecimal digits after leading blanks, up to the first other
 // character; the base stays as it was when no digit stands there.
@@ -99,19 +91,5 @@ int hardware_config() {
     }
     return code;
 }
-
-void setup_dma_channel(int channel) {
-    if (channel < 5 || channel > 7) return;
-    uint8_t c = uint8_t(channel - 4);
-    port_write_byte(dma_request, c);
-    port_write_byte(dma_single_mask, uint8_t(mask_channel + c));
-    port_write_byte(dma_clear_flip_flop, 0x00);
-    // Channel 5's count, whatever the channel: a cascaded channel never counts.
-    port_write_byte(dma_channel5_count, 0x00);
-    port_write_byte(dma_channel5_count, 0x00);
-    port_write_byte(dma_mode, uint8_t(cascade_autoinit_read + c));
-    port_write_byte(dma_single_mask, c);
-}
-
 
 } // namespace zintu

@@ -1,4 +1,4 @@
-#include "chip/bit_list.h"
+#include "chip_window/bit_list.h"
 
 #include <cstdio>
 

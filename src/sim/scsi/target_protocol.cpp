@@ -1,0 +1,478 @@
+#include "sim/scsi/target_protocol.h"
+
+#include <algorithm>
+
+namespace zintu::sim {
+
+namespace {
+
+const char* fault_name(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::busy: return "busy";
+    case FaultKind::no_answer: return "no answer to selection";
+    case FaultKind::parity: return "parity error";
+    case FaultKind::disconnect: return "unexpected disconnect";
+    case FaultKind::bus_reset: return "bus reset";
+    case FaultKind::medium_error: return "medium error";
+    case FaultKind::write_protect: return "write protected";
+    }
+    return "fault";
+}
+
+} // namespace
+
+TargetProtocol::TargetProtocol(TargetSetup setup) : setup_(std::move(setup)) {
+    s_.fault_uses.assign(setup_.faults.size(), 0);
+    s_.unit_attention = setup_.unit_attention;
+}
+
+void TargetProtocol::attached(ScsiBus& bus, uint8_t id) {
+    bus_ = &bus;
+    id_ = id;
+}
+
+uint64_t TargetProtocol::now() const { return bus_ != nullptr ? bus_->time() : 0; }
+
+// A SCSI RST forgets every command, the negotiation and the sense; the fault counts
+// and the selection count go on.
+void TargetProtocol::reset() {
+    State fresh;
+    fresh.fault_uses = std::move(s_.fault_uses);
+    fresh.selections = s_.selections;
+    fresh.arrivals = s_.arrivals;
+    fresh.unit_attention = setup_.unit_attention;
+    s_ = std::move(fresh);
+}
+
+void TargetProtocol::reset_by_target() {
+    reset();
+    s_.unit_attention = true;
+}
+
+bool TargetProtocol::answers_selection() {
+    ++s_.selections;
+    s_.busy_this_selection = false;
+    if (take_fault(FaultKind::no_answer, ScsiPhase::data_out)) return false;
+    s_.busy_this_selection = take_fault(FaultKind::busy, ScsiPhase::data_out);
+    return true;
+}
+
+void TargetProtocol::selected(bool attention) {
+    bool busy_status = s_.busy_this_selection;
+    start_connection();
+    s_.busy_this_selection = busy_status;
+    s_.busy = true;
+    s_.atn = attention;
+    s_.command = Command{};
+    s_.command.order = ++s_.arrivals;
+    enter_next_phase();
+}
+
+// What lives for one connection starts afresh; the disconnected commands stay.
+void TargetProtocol::start_connection() {
+    s_.busy = false;
+    s_.req = false;
+    s_.phase = ScsiPhase::data_out;
+    s_.bytes.clear();
+    s_.index = 0;
+    s_.expected = 0;
+    s_.identified = false;
+    s_.lun = 0;
+    s_.disconnect_privilege = false;
+    s_.tag = -1;
+    s_.message.clear();
+    s_.owed.clear();
+    s_.last_sent.clear();
+    s_.leave_after_messages = false;
+    s_.disconnect_pending = false;
+    s_.busy_this_selection = false;
+    s_.parity_on_byte = false;
+    s_.drives_reset = false;
+}
+
+uint8_t TargetProtocol::data() const {
+    if (!s_.busy || !is_input(s_.phase) || s_.index >= s_.bytes.size()) return 0;
+    return s_.bytes[s_.index];
+}
+
+// ACK on a byte: in out phases the target takes it now; REQ drops either way.
+void TargetProtocol::acknowledge(uint8_t initiator_byte) {
+    if (!s_.busy || !s_.req) return;
+    s_.req = false;
+    s_.parity_on_byte = false;
+    switch (s_.phase) {
+    case ScsiPhase::message_out: take_message_byte(initiator_byte); break;
+    case ScsiPhase::command: take_command_byte(initiator_byte); break;
+    case ScsiPhase::data_out: s_.bytes.push_back(initiator_byte); break;
+    default: break;
+    }
+}
+
+// ACK released: the next byte of this phase, or whatever comes after it.
+void TargetProtocol::release_acknowledge() {
+    if (!s_.busy || s_.req) return;
+    if (is_input(s_.phase)) ++s_.index;
+    if (phase_wants_more()) {
+        s_.req = true;
+        return;
+    }
+    finish_phase();
+}
+
+bool TargetProtocol::phase_wants_more() const {
+    switch (s_.phase) {
+    case ScsiPhase::message_out: return s_.atn || !s_.message.empty();  // a message is never cut short
+    case ScsiPhase::command: return s_.command.cdb.size() < s_.expected;
+    case ScsiPhase::data_out: return s_.bytes.size() < s_.expected;
+    default: return s_.index < s_.bytes.size();
+    }
+}
+
+// The phase's bytes are all moved: act on them and go on.
+void TargetProtocol::finish_phase() {
+    switch (s_.phase) {
+    case ScsiPhase::command: command_received(); break;
+    case ScsiPhase::data_in:
+        if (s_.command.block_transfer) return end_data_in_block();
+        s_.command.stage = Stage::status;
+        break;
+    case ScsiPhase::data_out: return end_data_out_block();
+    case ScsiPhase::status: s_.command.stage = Stage::command_complete; break;
+    case ScsiPhase::message_in:
+        s_.last_sent = s_.bytes;
+        if (s_.bytes.size() == 1 && s_.bytes[0] == scsi_message::disconnect) s_.disconnect_pending = true;
+        break;
+    default: break;
+    }
+    enter_next_phase();
+}
+
+// The phase after a finished one (or the next message): MESSAGE OUT while the
+// initiator wants it, messages the target owes, a disconnect it announced, then the
+// command's own course.
+void TargetProtocol::enter_next_phase() {
+    if (s_.atn) {
+        s_.message.clear();
+        enter_phase(ScsiPhase::message_out);
+        return;
+    }
+    if (!s_.owed.empty()) {
+        std::vector<uint8_t> next = std::move(s_.owed.front());
+        s_.owed.pop_front();
+        enter_phase(ScsiPhase::message_in, std::move(next));
+        return;
+    }
+    if (s_.leave_after_messages) return leave_bus();
+    if (s_.disconnect_pending) return disconnect_now();
+    Command& c = s_.command;
+    switch (c.stage) {
+    case Stage::command:
+        c.cdb.clear();
+        s_.expected = 1;  // until the opcode tells the length
+        enter_phase(ScsiPhase::command);
+        break;
+    case Stage::data:
+        if (c.data_phase == ScsiPhase::data_out) {
+            s_.expected = block_length();
+            enter_phase(ScsiPhase::data_out);
+        } else if (!c.data.empty() || load_next_block(c.data)) {
+            enter_phase(ScsiPhase::data_in, std::move(c.data));
+            c.data.clear();
+        } else {
+            enter_next_phase();  // the block could not be read: CHECK CONDITION
+        }
+        break;
+    case Stage::status: enter_phase(ScsiPhase::status, {c.status}); break;
+    case Stage::command_complete:
+        c.stage = Stage::done;
+        enter_phase(ScsiPhase::message_in, {scsi_message::command_complete});
+        break;
+    case Stage::done: leave_bus(); break;
+    }
+}
+
+void TargetProtocol::enter_phase(ScsiPhase phase, std::vector<uint8_t> bytes) {
+    bool new_phase = phase != s_.phase || !s_.req;
+    s_.phase = phase;
+    s_.bytes = std::move(bytes);
+    s_.index = 0;
+    s_.req = true;
+    if (new_phase) apply_phase_faults(phase);
+}
+
+// Faults that strike as a phase begins: the target drops off the bus, drives RST, or
+// puts a parity error on the phase's first byte.
+void TargetProtocol::apply_phase_faults(ScsiPhase phase) {
+    if (take_fault(FaultKind::disconnect, phase)) {
+        s_.command = Command{};
+        leave_bus();
+        return;
+    }
+    if (take_fault(FaultKind::bus_reset, phase)) {
+        s_.drives_reset = true;
+        return;
+    }
+    if (take_fault(FaultKind::parity, phase)) s_.parity_on_byte = true;
+}
+
+// Off the bus at the end of a connection; the sense data stay for the next REQUEST
+// SENSE, and disconnected commands stay for their reselection.
+void TargetProtocol::leave_bus() {
+    start_connection();
+    s_.command = Command{};
+}
+
+void TargetProtocol::disconnect_now() {
+    Command c = std::move(s_.command);
+    c.blocks_this_connection = 0;
+    s_.disconnected.push_back(std::move(c));
+    s_.reselect_at = now() + setup_.reselect_delay_us;
+    leave_bus();
+}
+
+// ---- reselection ----
+
+namespace {
+template <typename Commands>
+auto chosen(Commands& commands, TagOrder order) {
+    auto by_arrival = [](const auto& a, const auto& b) { return a.order < b.order; };
+    return order == TagOrder::reversed ? std::max_element(commands.begin(), commands.end(), by_arrival)
+                                       : std::min_element(commands.begin(), commands.end(), by_arrival);
+}
+} // namespace
+
+uint64_t TargetProtocol::reselection_due() const {
+    return s_.disconnected.empty() || s_.busy ? never : s_.reselect_at;
+}
+
+uint8_t TargetProtocol::reselection_initiator() const {
+    if (s_.disconnected.empty()) return 0;
+    return chosen(s_.disconnected, setup_.tag_order)->initiator;
+}
+
+void TargetProtocol::reselected() {
+    if (s_.disconnected.empty()) return;
+    auto it = chosen(s_.disconnected, setup_.tag_order);
+    Command c = std::move(*it);
+    s_.disconnected.erase(it);
+    start_connection();
+    s_.busy = true;
+    s_.identified = true;
+    s_.lun = c.lun;
+    s_.disconnect_privilege = true;
+    s_.tag = c.tag;
+    s_.initiator = c.initiator;
+    s_.owed.push_back({uint8_t(scsi_message::identify | c.lun)});
+    if (c.tag >= 0) s_.owed.push_back({scsi_message::simple_queue_tag, uint8_t(c.tag)});
+    if (setup_.restore_pointers) s_.owed.push_back({scsi_message::restore_pointers});
+    s_.command = std::move(c);
+    s_.reselect_at = now() + setup_.reselect_delay_us;  // for the commands still out
+    enter_next_phase();
+}
+
+void TargetProtocol::reselection_timed_out() { s_.reselect_at = now() + setup_.reselect_delay_us; }
+
+// ---- MESSAGE OUT ----
+
+void TargetProtocol::take_message_byte(uint8_t byte) {
+    s_.message.push_back(byte);
+    bool complete = false;
+    uint8_t first = s_.message[0];
+    if (first == scsi_message::extended) {
+        if (s_.message.size() >= 2) complete = s_.message.size() == 2 + size_t(s_.message[1] == 0 ? 256 : s_.message[1]);
+    } else if (first >= 0x20 && first <= 0x2F) {
+        complete = s_.message.size() == 2;
+    } else {
+        complete = true;
+    }
+    if (complete) end_message();
+}
+
+void TargetProtocol::end_message() {
+    auto reject = [this] { s_.owed.push_back({scsi_message::message_reject}); };
+    const std::vector<uint8_t>& m = s_.message;
+    uint8_t first = m[0];
+    if (first & scsi_message::identify) {
+        s_.identified = true;
+        s_.lun = first & 0x07;
+        s_.disconnect_privilege = first & 0x40;
+    } else if (first == scsi_message::extended) {
+        bool sync_request = m[1] == 3 && m[2] == scsi_message::synchronous_transfer_request;
+        if (sync_request) answer_sdtr(m[3], m[4]);
+        else reject();
+    } else if (first >= scsi_message::simple_queue_tag && first <= scsi_message::ordered_queue_tag) {
+        if (setup_.tagged) s_.tag = m[1];  // every queue tag is taken as a simple one
+        else reject();
+    } else if (first == scsi_message::message_reject) {
+        message_rejected();
+    } else if (first == scsi_message::abort) {
+        s_.leave_after_messages = true;
+    } else if (first == scsi_message::bus_device_reset) {
+        s_.sense_key = sense_key::no_sense;
+        s_.sense_code = sense_code::none;
+        s_.disconnected.clear();
+        s_.sync_offset = 0;
+        s_.leave_after_messages = true;
+    } else if (first != scsi_message::no_operation) {
+        reject();
+    }
+    s_.message.clear();
+}
+
+// The initiator refuses the message the target sent last.
+void TargetProtocol::message_rejected() {
+    const std::vector<uint8_t>& m = s_.last_sent;
+    if (m.size() == 5 && m[0] == scsi_message::extended && m[2] == scsi_message::synchronous_transfer_request)
+        s_.sync_offset = 0;
+    if (m.size() == 1 && m[0] == scsi_message::disconnect) s_.disconnect_pending = false;
+    s_.last_sent.clear();
+}
+
+// Agreement is the longer period and the smaller offset; offset 0 is asynchronous.
+void TargetProtocol::answer_sdtr(uint8_t period, uint8_t offset) {
+    switch (setup_.sdtr) {
+    case SdtrAnswer::reject:
+        s_.sync_offset = 0;
+        s_.owed.push_back({scsi_message::message_reject});
+        return;
+    case SdtrAnswer::async: offset = 0; break;
+    case SdtrAnswer::agree:
+        period = std::max(period, setup_.sdtr_period);
+        offset = std::min(offset, setup_.sdtr_offset);
+        break;
+    }
+    s_.sync_offset = offset;
+    s_.sync_period = period;
+    s_.owed.push_back({scsi_message::extended, 3, scsi_message::synchronous_transfer_request, period, offset});
+}
+
+// ---- COMMAND ----
+
+namespace {
+// The CDB's length follows from the group code in the top three bits of its opcode.
+// Reserved and vendor groups are taken as 6 bytes and then refused.
+size_t cdb_length(uint8_t op) {
+    switch (op >> 5) {
+    case 1: case 2: return 10;
+    case 5: return 12;
+    default: return 6;
+    }
+}
+} // namespace
+
+void TargetProtocol::take_command_byte(uint8_t byte) {
+    s_.command.cdb.push_back(byte);
+    if (s_.command.cdb.size() == 1) s_.expected = cdb_length(byte);
+}
+
+// A command that cannot be queued: BUSY (a busy fault, a disconnected command in the
+// way) or QUEUE FULL.
+bool TargetProtocol::queue_refuses() {
+    Command& c = s_.command;
+    uint8_t refusal = scsi_status::good;
+    if (s_.busy_this_selection) refusal = scsi_status::busy;
+    else if (!s_.disconnected.empty() && (c.tag < 0 || !setup_.tagged)) refusal = scsi_status::busy;
+    else if (c.tag >= 0 && s_.disconnected.size() >= setup_.queue_depth) refusal = scsi_status::queue_full;
+    if (refusal == scsi_status::good) return false;
+    c.status = refusal;
+    c.stage = Stage::status;
+    return true;
+}
+
+void TargetProtocol::command_received() {
+    Command& c = s_.command;
+    c.lun = s_.identified ? s_.lun : uint8_t(c.cdb[1] >> 5);
+    c.tag = s_.tag;
+    c.initiator = s_.initiator;
+    c.status = scsi_status::good;
+    c.stage = Stage::status;
+    if (queue_refuses()) return;
+    execute();
+    if (c.stage == Stage::data && c.medium_access && may_disconnect(DisconnectWhen::after_command)) owe_disconnect();
+}
+
+void TargetProtocol::check_condition(uint8_t key, uint8_t code) {
+    s_.sense_key = key;
+    s_.sense_code = code;
+    s_.command.status = scsi_status::check_condition;
+    s_.command.stage = Stage::status;
+}
+
+// ---- DATA IN / DATA OUT of READ and WRITE ----
+
+void TargetProtocol::end_data_in_block() {
+    Command& c = s_.command;
+    ++c.blocks_this_connection;
+    c.moved_since_save = true;
+    if (c.blocks == 0) {
+        c.stage = Stage::status;
+    } else if (may_disconnect(DisconnectWhen::during_data) && c.blocks_this_connection >= setup_.disconnect_blocks) {
+        owe_disconnect();
+    } else if (load_next_block(s_.bytes)) {
+        s_.index = 0;
+        s_.req = true;
+        return;
+    }
+    enter_next_phase();
+}
+
+// A whole block of a WRITE has come: the command set stores it.
+void TargetProtocol::end_data_out_block() {
+    Command& c = s_.command;
+    if (!store_block(s_.bytes.data())) return enter_next_phase();
+    ++c.blocks_this_connection;
+    c.moved_since_save = true;
+    s_.bytes.clear();
+    if (c.stage != Stage::data) return enter_next_phase();
+    if (may_disconnect(DisconnectWhen::during_data) && c.blocks_this_connection >= setup_.disconnect_blocks) {
+        owe_disconnect();
+        return enter_next_phase();
+    }
+    s_.req = true;
+}
+
+bool TargetProtocol::may_disconnect(DisconnectWhen when) const {
+    if (!s_.disconnect_privilege) return false;
+    return setup_.disconnect == when || setup_.disconnect == DisconnectWhen::both;
+}
+
+void TargetProtocol::owe_disconnect() {
+    Command& c = s_.command;
+    if (c.moved_since_save) s_.owed.push_back({scsi_message::save_data_pointers});
+    c.moved_since_save = false;
+    s_.owed.push_back({scsi_message::disconnect});
+}
+
+// ---- faults ----
+
+bool TargetProtocol::fault_armed(size_t index) const {
+    const FaultSetup& f = setup_.faults[index];
+    return f.by_time ? now() >= f.at_time_us : s_.selections >= f.at_command;
+}
+
+// Takes one strike of a fault of this kind (and phase, for the phase faults) when one
+// is armed and not used up.
+bool TargetProtocol::take_fault(FaultKind kind, ScsiPhase phase) {
+    bool phased = kind == FaultKind::parity || kind == FaultKind::disconnect || kind == FaultKind::bus_reset;
+    for (size_t k = 0; k < setup_.faults.size(); ++k) {
+        const FaultSetup& f = setup_.faults[k];
+        if (f.kind != kind || (phased && f.phase != phase)) continue;
+        if (s_.fault_uses[k] >= f.times || !fault_armed(k)) continue;
+        ++s_.fault_uses[k];
+        if (bus_ != nullptr) bus_->report_fault(id_, fault_name(kind));
+        return true;
+    }
+    return false;
+}
+
+bool TargetProtocol::fault_covers(FaultKind kind, uint64_t lba, uint64_t blocks) const {
+    for (size_t k = 0; k < setup_.faults.size(); ++k) {
+        const FaultSetup& f = setup_.faults[k];
+        if (f.kind != kind || !fault_armed(k)) continue;
+        if (kind == FaultKind::write_protect) return true;
+        if (blocks > 0 && lba <= f.last_lba && f.first_lba < lba + blocks) return true;
+    }
+    return false;
+}
+
+} // namespace zintu::sim
