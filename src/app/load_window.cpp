@@ -42,7 +42,7 @@ void wait_key_said_on_status_row() {
 void show_missing_file(WindowHandle window, const std::string& name) {
     size_t room = window_width - std::strlen(missing_file_words) - 1;
     wn_printf(window, "\n%s%s \nPress key to continue", missing_file_words, fitted(name, room).c_str());
-    read_key();
+    wait_key_said_on_status_row();
 }
 
 // Each line of a message on a line of its own; the line limit's leaves the cursor below it.
