@@ -15,7 +15,6 @@
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
 #include "batch/host_rules.h"
-#include "batch/instruction_budget.h"
 #include "batch/json_report.h"
 #include "batch/junit_report.h"
 #include "batch/report_text.h"
@@ -71,15 +70,21 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     sim::Machine machine(settings);
     BatchOptions with_trace = options;
     with_trace.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
-    InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
+    sim::ScriptEngine& engine = machine.siop().engine();
+    InstructionCounter instructions = [&engine] { return engine.instructions(); };
+    InstructionLimit limit;
+    limit.set = [&engine](uint64_t n) {
+        if (n == ~0ull) engine.lift_fetch_limit();
+        else engine.set_fetch_limit(n > ~0ull - engine.instructions() ? ~0ull : engine.instructions() + n);
+    };
+    limit.reached = [&engine] { return engine.at_fetch_limit(); };
     sim::MachineHistory history(machine);  // --back takes the machine back through it
-    InstructionBudgetBus bus(history, instructions);
-    install_bus(&bus);
+    install_bus(&history);
     install_history(&history);
     HeadlessConsole console;
     install_console(&console);
     reset_program_state();
-    BatchResult result = run_batch(with_trace, instructions, [&bus](uint64_t n) { bus.limit(n); }, errors.file());
+    BatchResult result = run_batch(with_trace, instructions, limit, errors.file());
     std::string trace_problem = machine.trace_problem();
     if (!trace_problem.empty()) std::fprintf(errors.file(), "%s: %s\n", program, trace_problem.c_str());
     ScriptOutcome outcome;

@@ -121,13 +121,20 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
 }
 
 // The run core's wait, with the batch run's limits: the instructions already executed
-// since the limit was set (by the start's own accesses) count against it.
-WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first) {
-    uint64_t already = instructions() - first;
+// since the limit was set (by the start's own accesses) count against it. A limit the
+// chip holds itself ends the wait once the chip stands at it, its last instruction done.
+WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first,
+                      const InstructionLimit& limit) {
     WaitRules rules;
+    rules.max_units = options.max_units;
+    if (limit.reached) {
+        rules.give_up = limit.reached;
+        WaitEnd end = wait_for_chip_stop(rules);
+        return end == WaitEnd::aborted ? WaitEnd::instruction_limit : end;
+    }
+    uint64_t already = instructions() - first;
     rules.instructions = instructions;
     rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
-    rules.max_units = options.max_units;
     return wait_for_chip_stop(rules);
 }
 
@@ -324,7 +331,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     }
 
     uint64_t first = instructions();
-    if (limit) limit(options.max_instructions);
+    if (limit.set) limit.set(options.max_instructions);
     load_dsp(line_code_address(start).physical());
     start_chip(RunMode::full_run);
     // Each stop a host rule takes resumes the chip; the stop no rule takes (or a rule
@@ -332,7 +339,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     const BatchResult before_stop = r;
     std::optional<int> host_status;
     for (int number = 1;; ++number) {
-        WaitEnd waited = wait_for_stop(options, instructions, first);
+        WaitEnd waited = wait_for_stop(options, instructions, first, limit);
         r.instructions = instructions() - first;
         if (waited == WaitEnd::instruction_limit)
             r.messages.push_back("Instruction limit reached: the chip was aborted after " +
@@ -351,7 +358,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         r = before_stop;
         r.host_stops = std::move(stops);
     }
-    if (limit) limit(~0ull);
+    if (limit.set) limit.set(~0ull);
     r.registers = register_values;
     // With a host, success is a rule's end = "success" or the interrupt expected.
     bool nothing_expected = !expected.expect_int && !expected.expect_end;

@@ -345,3 +345,48 @@ TEST_F(ZintuRunCi, NamesWithControlCharactersAreEscapedInEveryReport) {
 
 } // namespace
 } // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// The limit's last instruction is done whole, and the chip stops before the next fetch:
+// a move's bytes have moved, an INT there ends the run as an INT with its rule applied.
+TEST_F(ZintuRunCi, TheLastInstructionWithinTheLimitIsDoneWhole) {
+    assemble_to("MOVES.LIS", "src = {0x11, 0x22, 0x33, 0x44}\ndst = {0x00, 0x00, 0x00, 0x00}\nstart:\n"
+                             "MOVE 1 TO SFBR\nMOVE MEMORY 4, src, dst\nINT 5\nINT 6\n");
+    struct Case {
+        const char* args;
+        int status;
+        std::vector<const char*> parts;
+    };
+    for (const Case& c : {Case{"--max-instructions 2 --dump dst,4", 124,
+                               {"after 2 instructions\n", " line 6: INT 5\n", "11 22 33 44 "}},
+                          Case{"--max-instructions 3", 0, {"DSPS=0x00000005\n", "stopped by line 6: INT 5\n"}},
+                          Case{"--max-instructions 3 --on-int 5=end:failure", 1,
+                               {"  rule --on-int 5=end:failure: the run ends in failure\n"}},
+                          Case{"--max-instructions 3 --on-int 5=resume:dsp", 124,
+                               {"  rule --on-int 5=resume:dsp: resumed at ", "after 3 instructions\n", " line 7: INT 6\n"}}}) {
+        ToolRun r = run(std::string("MOVES.LIS ") + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+        for (const char* part : c.parts) EXPECT_TRUE(contains(r.out, part)) << c.args << ": " << part << "\n" << r.out;
+    }
+}
+
+// The machine at the limit is the machine a longer run had at that count.
+TEST_F(ZintuRunCi, TheMachineAtTheLimitIsTheOneGoingBackReaches) {
+    assemble_to("LOOP.LIS", "start:\nMOVE SRTCHB0 + 1 TO SRTCHB0\nMOVE SRTCHB1 + 2 TO SRTCHB1\nJUMP start\n");
+    auto value_of = [](const std::string& text, const std::string& name, size_t from) {
+        size_t at = text.find("\n" + name + " = ", from);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at + 1) - at);
+    };
+    ToolRun at_limit = run("LOOP.LIS --max-instructions 7");
+    ToolRun longer = run("LOOP.LIS --max-instructions 10 --back 3");
+    size_t earlier = longer.out.find("3 instructions before the end:");
+    ASSERT_NE(earlier, std::string::npos) << longer.out;
+    for (const char* name : {"SRTCHB", "DSP   ", "DSPS  ", "SFBR  "})
+        EXPECT_EQ(value_of(at_limit.out, name, 0), value_of(longer.out, name, earlier)) << name;
+    EXPECT_NE(value_of(at_limit.out, "SRTCHB", 0), "");
+}
+
+} // namespace
+} // namespace zintu::test

@@ -109,7 +109,10 @@ void MachineHistory::advance(uint32_t units) {
     before_input();
     uint64_t before = count();
     machine_.advance(units);
-    log(Entry{Input::advance, 0, 0, units, before, count(), nullptr});
+    // A fetch limit of the driver's own (zintu-run's instruction limit) cut the time
+    // short: replayed under the same limit, it stops at the same point.
+    Input kind = machine_.siop().engine().at_fetch_limit() ? Input::advance_to_fetch : Input::advance;
+    log(Entry{kind, 0, 0, units, before, count(), nullptr});
 }
 
 void MachineHistory::wait_for_key(uint32_t units) {
