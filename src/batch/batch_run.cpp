@@ -151,7 +151,7 @@ RunEnd run_end_of(WaitEnd end) {
 BatchResult::Earlier earlier_machine(uint64_t back) {
     BatchResult::Earlier e;
     e.back = back;
-    if (history().back_instructions(back) != BackResult::done) return e;
+    if (history().look_back_instructions(back) != BackResult::done) return e;  // the disk images stay
     e.kept = true;
     read_all_registers();
     e.registers = register_values;

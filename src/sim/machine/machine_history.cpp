@@ -349,6 +349,13 @@ BackResult MachineHistory::back_instructions(uint64_t n) {
     return n > now ? BackResult::no_earlier_state : back_to_instruction(now - n);
 }
 
+BackResult MachineHistory::look_back_instructions(uint64_t n) {
+    undo_.keep_blocks_as_they_stand();
+    BackResult result = back_instructions(n);
+    undo_.put_kept_blocks_back();
+    return result;
+}
+
 // To just before the fetch that took the count past `target`: inside the input during
 // which it went from `target` on.
 BackResult MachineHistory::back_to_instruction(uint64_t target) {

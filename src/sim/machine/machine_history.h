@@ -86,6 +86,7 @@ public:
     BackResult step_back() override;
     BackResult back_to_last_start() override;
     BackResult back_instructions(uint64_t count) override;
+    BackResult look_back_instructions(uint64_t count) override;
     uint64_t instructions() const override;
 
     // Figures: what it holds (kept states, inputs, undo blocks), how many states, the
