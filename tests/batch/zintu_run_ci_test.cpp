@@ -390,3 +390,55 @@ TEST_F(ZintuRunCi, TheMachineAtTheLimitIsTheOneGoingBackReaches) {
 
 } // namespace
 } // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// An output that is one of the run's inputs (or another output), however named, is
+// refused before anything runs, and the input is left whole.
+TEST_F(ZintuRunCi, AnOutputOverAnInputIsRefused) {
+    assemble_to("ok.LIS", "start:\nINT 1\n");
+    std::ofstream("b.toml") << "[[target]]\nid = 0\n";
+    std::ofstream("regs.txt") << "SCRATCHB = 0x5a;\n";
+    struct Case {
+        const char* args;
+        const char* environment;
+        const char* message;
+        const char* input;  // the file that must stay as it was
+    };
+    for (const Case& c :
+         {Case{"ok.LIS --junit ok.LIS", "", "the JUnit report ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS --junit ./ok.LIS", "", "the JUnit report ./ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS --vcd ok.LIS", "", "the waveform ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS", "ZINTU_TRACE=ok.LIS", "the trace ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS --junit zt00.rst", "", "the JUnit report zt00.rst would overwrite the reset file zt00.rst; name another",
+               "zt00.rst"},
+          Case{"ok.LIS --bus b.toml --vcd b.toml", "",
+               "the waveform b.toml would overwrite the bus description b.toml; name another", "b.toml"},
+          Case{"ok.LIS --registers regs.txt --junit regs.txt", "",
+               "the JUnit report regs.txt would overwrite the register file regs.txt; name another", "regs.txt"},
+          Case{"ok.LIS --junit out.xml --vcd out.xml", "", "the JUnit report and the waveform are one file, out.xml; name two",
+               ""}}) {
+        std::string before = c.input[0] != '\0' ? read_file(c.input) : "";
+        ToolRun r = run(c.args, c.environment);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, std::string("zintu-run: ") + c.message + "\n") << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        if (c.input[0] != '\0') {
+            EXPECT_EQ(read_file(c.input), before) << c.args;
+        }
+    }
+}
+
+// An output is written under the name given, never over a name that differs in case.
+TEST_F(ZintuRunCi, AnOutputIsWrittenUnderTheNameGiven) {
+    assemble_to("ok.LIS", "start:\nINT 1\n");
+    std::ofstream("report.xml") << "kept";
+    ToolRun r = run("ok.LIS --junit Report.xml");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file("report.xml"), "kept");
+    EXPECT_TRUE(contains(read_file("Report.xml"), "<testsuites")) << read_file("Report.xml");
+}
+
+} // namespace
+} // namespace zintu::test
