@@ -44,7 +44,7 @@ TEST_P(BadCommandLine, IsNamedThenTheUsageLineAndWhereTheHelpIs) {
 }
 
 constexpr const char* run_usage = "usage: zintu-run LISTING... [options]";
-constexpr const char* asm_usage = "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h] [--words]";
+constexpr const char* asm_usage = "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h [--header-names driver]] [--words]";
 constexpr const char* index_usage = "usage: zintu-help-index HELP_TEXT INDEX";
 
 INSTANTIATE_TEST_SUITE_P(
