@@ -22,6 +22,7 @@
 #include "batch/run_command_line.h"
 #include "batch/suite_run.h"
 #include "build_info.h"
+#include "host/lua_host.h"
 #include "listing/loader.h"
 #include "platform/bus.h"
 #include "platform/console.h"
@@ -154,6 +155,7 @@ std::vector<NamedFile> run_inputs(const RunCommand& command, const std::vector<s
     if (!command.run.registers_file.empty())
         inputs.push_back({"the register file", find_file_name(command.run.registers_file)});
     inputs.push_back({"the bus description", settings.bus_file});
+    inputs.push_back({"the host program", command.run.host_program});
     inputs.push_back({"the disk image", settings.disk_image});
     std::string why;
     if (std::optional<sim::BusDescription> bus =
@@ -169,11 +171,16 @@ std::vector<NamedFile> run_outputs(const RunCommand& command, const sim::Machine
 // False, with the problems said, when the machine cannot be used.
 bool machine_usable(RunCommand& command, const sim::MachineSettings& settings) {
     std::vector<std::string> problems = sim::check_machine_settings(settings);
-    if (!settings.bus_file.empty() && problems.empty()) {  // the host rules of a good file
+    if (!settings.bus_file.empty() && problems.empty()) {  // the host of a good file
         std::string why;
-        std::optional<std::vector<HostRule>> rules = read_host_rules(settings.bus_file, why);
-        if (!rules) problems.push_back("zintu: " + why);
-        else command.run.host_rules.insert(command.run.host_rules.end(), rules->begin(), rules->end());
+        std::optional<HostSetup> host = read_host_setup(settings.bus_file, why);
+        if (!host) problems.push_back("zintu: " + why);
+        else command.run.host_rules.insert(command.run.host_rules.end(), host->rules.begin(), host->rules.end());
+        if (host && command.run.host_program.empty()) command.run.host_program = host->program;
+    }
+    if (problems.empty() && !command.run.host_program.empty()) {  // a syntax error before anything runs
+        std::string why;
+        if (!LuaHost::load(command.run.host_program, why)) problems.push_back("zintu: " + why);
     }
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
     return problems.empty();
@@ -252,6 +259,10 @@ int main(int argc, char** argv) {
         if (command.help) print_run_help(stdout);
         else std::printf("%s %s\n", program, ZINTU_VERSION);
         return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
+    }
+    if (!command.run.host_program.empty() && !command.run.host_rules.empty()) {
+        std::fprintf(stderr, "%s: --host takes the place of host rules: give --host or --on-int, not both\n", program);
+        return batch_status::usage;
     }
     sim::MachineSettings settings = machine_settings(command);
     bool any_folder = false;

@@ -8,6 +8,7 @@
 
 #include "batch/script_expectations.h"
 #include "batch/host_session.h"
+#include "host/host_stop.h"
 #include "batch/stop_cause_words.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
@@ -121,21 +122,34 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
 }
 
 // The run core's wait, with the batch run's limits: the instructions already executed
-// since the limit was set (by the start's own accesses) count against it. A limit the
-// chip holds itself ends the wait once the chip stands at it, its last instruction done.
+// since the limit was set (by the start's own accesses) count against it, and the time
+// since the last stop (a host's timers wake the wait between). `clock` is the chip's
+// time since the start, which the wait moves on; a wake-up due then ends it woken. A
+// limit the chip holds itself ends the wait once the chip stands at it, its last
+// instruction done.
+struct RunClock {
+    uint64_t now = 0;        // microseconds (loop passes) since the start
+    uint64_t last_stop = 0;  // when the chip last stopped (or started)
+};
+
 WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first,
-                      const InstructionLimit& limit) {
+                      const InstructionLimit& limit, RunClock& clock, std::optional<uint64_t> wake_at) {
     WaitRules rules;
-    rules.max_units = options.max_units;
     if (limit.reached) {
         rules.give_up = limit.reached;
-        WaitEnd end = wait_for_chip_stop(rules);
-        return end == WaitEnd::aborted ? WaitEnd::instruction_limit : end;
+    } else {
+        uint64_t already = instructions() - first;
+        rules.instructions = instructions;
+        rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
     }
-    uint64_t already = instructions() - first;
-    rules.instructions = instructions;
-    rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
-    return wait_for_chip_stop(rules);
+    uint64_t quiet = clock.now - clock.last_stop;
+    rules.max_units = options.max_units > quiet ? options.max_units - quiet : 0;
+    if (wake_at) rules.wake_units = *wake_at > clock.now ? *wake_at - clock.now : 0;
+    rules.units_waited = &clock.now;
+    WaitEnd end = wait_for_chip_stop(rules);
+    if (end == WaitEnd::aborted) end = WaitEnd::instruction_limit;  // only the limit gives up
+    if (end != WaitEnd::woken) clock.last_stop = clock.now;
+    return end;
 }
 
 RunEnd run_end_of(WaitEnd end) {
@@ -322,24 +336,37 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
 
-    HostSession host(options.host_rules);
-    if (std::string why; !host.check_labels(options.listing, why)) {
-        problem(r, err, why);
+    std::string why;
+    std::unique_ptr<Host> host = make_batch_host(options.host_program, options.host_rules, options.listing, why);
+    std::optional<HostProblem> unready = host ? host->prepare() : std::nullopt;
+    if (!why.empty() || unready) {
+        problem(r, err, !why.empty() ? why : unready->text);
+        r.status = unready && unready->host_failed ? batch_status::host_failed : batch_status::cannot_load;
         r.summary = r.problems.back();
-        set_register_read_observer(nullptr);
         return r;
     }
 
     uint64_t first = instructions();
     if (limit.set) limit.set(options.max_instructions);
-    load_dsp(line_code_address(start).physical());
-    start_chip(RunMode::full_run);
-    // Each stop a host rule takes resumes the chip; the stop no rule takes (or a rule
-    // ending the run) is the run's end, reported as ever.
+    uint32_t start_address = line_code_address(start).physical();
+    HostTelling tell{r.host_stops, err, options.trace_note};
+    std::optional<HostOutcome> host_end;
+    if (host) {
+        if (HostOutcome o = host_starts(*host, start_address, tell); o.finished) host_end = o;
+    } else {
+        load_dsp(start_address);
+        start_chip(RunMode::full_run);
+    }
+    // Each stop the host answers goes on with the run; the stop it leaves (or an end it
+    // decides) is the run's end, reported as ever.
     const BatchResult before_stop = r;
-    std::optional<int> host_status;
-    for (int number = 1;; ++number) {
-        WaitEnd waited = wait_for_stop(options, instructions, first, limit);
+    RunClock clock;
+    for (int number = 1; !host_end;) {
+        WaitEnd waited = wait_for_stop(options, instructions, first, limit, clock, host ? host->next_timer() : std::nullopt);
+        if (waited == WaitEnd::woken) {
+            if (HostOutcome o = host_takes_timers(*host, clock.now, tell); o.finished) host_end = o;
+            continue;
+        }
         r.instructions = instructions() - first;
         if (waited == WaitEnd::instruction_limit)
             r.messages.push_back("Instruction limit reached: the chip was aborted after " +
@@ -348,26 +375,34 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
             r.messages.push_back("Time limit reached: the chip was aborted after " +
                                  std::to_string(options.max_units / 1000) + " ms of its time without a stop");
         analyse_stop(waited, r);
-        if (r.end != RunEnd::stopped || host.empty()) break;
-        HostOutcome outcome = host_takes_stop(host, r.stop, number, r.host_stops, err, options.trace_note);
+        if (r.end != RunEnd::stopped || !host) break;
+        HostOutcome outcome = host_takes_stop(*host, host_stop_of(r.stop, number++, clock.now), tell);
         if (outcome.finished) {
-            host_status = outcome.status;
+            host_end = outcome;
             break;
         }
         std::vector<std::string> stops = std::move(r.host_stops);
         r = before_stop;
         r.host_stops = std::move(stops);
     }
+    if (host_end && r.end == RunEnd::not_run) {  // ended at the start or by a timer: the chip as it stands
+        r.instructions = instructions() - first;
+        analyse_stop(WaitEnd::stopped, r);
+    }
     if (limit.set) limit.set(~0ull);
     r.registers = register_values;
-    // With a host, success is a rule's end = "success" or the interrupt expected.
+    // With a host, success is its finish(true) (a rule's end = "success") or the
+    // interrupt expected.
     bool nothing_expected = !expected.expect_int && !expected.expect_end;
-    if (host_status == batch_status::other_stop) r.failures.push_back("a host rule ended the run in failure");
-    else if (r.end == RunEnd::stopped && !host_status && !host.empty() && nothing_expected)
-        r.failures.push_back("no host rule takes this stop, and no interrupt was expected");
+    std::optional<int> host_status = host_end ? host_end->status : std::nullopt;
+    if (host_status && *host_status != batch_status::success) r.failures.push_back(host_end->failure);
+    else if (r.end == RunEnd::stopped && !host_status && host && nothing_expected)
+        r.failures.push_back("the host does not answer this stop, and no interrupt was expected");
     else if (r.end == RunEnd::stopped && !host_status) judge_stop(expected, r);
     bool addresses_found = check_memory(expected, own.bytes, r);
-    r.status = addresses_found ? status_of(r) : batch_status::usage;
+    r.status = !addresses_found                           ? batch_status::usage
+               : host_status == batch_status::host_failed ? batch_status::host_failed
+                                                          : status_of(r);
     r.summary = stop_words(r);
     if (options.back != 0 && r.end != RunEnd::not_run) r.earlier = earlier_machine(options.back);
     return r;

@@ -35,6 +35,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     last_wins(app.add_option("--start", run.start_label));
     last_wins(app.add_option("--registers", run.registers_file));
     app.add_option("--bus", typed.buses)->allow_extra_args(false);  // one a run: twice is refused
+    last_wins(app.add_option("--host", run.host_program));
     last_wins(app.add_option("--expect-int", typed.expect_int));
     last_wins(app.add_option("--max-instructions", typed.max_instructions));
     last_wins(app.add_option("--back", typed.back));
@@ -108,7 +109,8 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
         const std::string& value;
     };
     for (const Given& o : {Given{"--start", command.run.start_label}, Given{"--registers", command.run.registers_file},
-                           Given{"--bus", command.run.bus_file}, Given{"--junit", command.junit_file},
+                           Given{"--bus", command.run.bus_file}, Given{"--host", command.run.host_program},
+                           Given{"--junit", command.junit_file},
                            Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
                            Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
                            Given{"--report", typed.report}})
@@ -171,9 +173,9 @@ bool parse_run_command(int argc, const char* const* argv, RunCommand& command, s
 void print_run_help(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N] [--bus FILE] [--on-int V=ACTION] [--dump ADDR,LEN]\n"
-                 "                 [--expect-bytes ADDR=HEX] [--report text|json] [--junit FILE] [-j N]\n"
-                 "                 [--vcd FILE] [--back N]\n"
+                 "                 [--max-instructions N] [--bus FILE] [--host FILE.lua] [--on-int V=ACTION]\n"
+                 "                 [--dump ADDR,LEN] [--expect-bytes ADDR=HEX] [--report text|json]\n"
+                 "                 [--junit FILE] [-j N] [--vcd FILE] [--back N]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
                  "stands for the listings (*.LIS) in it; several listings run in parallel, each reported in one\n"
@@ -186,7 +188,8 @@ void print_run_help(std::FILE* to) {
                  "  --back N              also report the machine N instructions before the end: the\n"
                  "                        registers, DSP's line and the bus phase\n"
                  "  --bus FILE            the SCSI bus and its targets from a bus description (TOML),\n"
-                 "                        and the host rules of its [[host]] tables\n"
+                 "                        and the host rules of its [[host]] tables (or its [host] program)\n"
+                 "  --host FILE.lua       a host program in Lua answers the stops (see zintu-run(1))\n"
                  "  --on-int V=ACTION     at an interrupt with vector V: resume:LABEL, resume:dsp,\n"
                  "                        resume:dsp+8, end:success or end:failure (may repeat; before\n"
                  "                        the file's rules)\n"
@@ -201,10 +204,10 @@ void print_run_help(std::FILE* to) {
                  "  -h, --help            print this text and end\n"
                  "  --version             print the version and end\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
-                 "3 a listing or register file that cannot be loaded, 4 a report or waveform that cannot\n"
-                 "be written, 124 the instruction or time limit. Several scripts: 0 when every one passed,\n"
-                 "else 1. ZINTU_DISK_IMAGE, ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad\n"
-                 "bus file is status 3.\n");
+                 "3 a listing or register file that cannot be loaded (or a host that cannot be used), 4 a\n"
+                 "report or waveform that cannot be written, 5 the host program failed, 124 the instruction\n"
+                 "or time limit. Several scripts: 0 when every one passed, else 1. ZINTU_DISK_IMAGE,\n"
+                 "ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is status 3.\n");
 }
 
 } // namespace zintu
