@@ -20,6 +20,7 @@
 #include "batch/junit_report.h"
 #include "batch/run_command_line.h"
 #include "batch/suite_run.h"
+#include "batch/sweep_command.h"
 #include "build_info.h"
 #include "platform/bus.h"
 #include "platform/console.h"
@@ -226,6 +227,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> listings = expand_listings(command.inputs, any_folder);
     if (listings.empty()) {
         std::fprintf(stderr, "%s: no listing (*.LIS) in %s\n", program, command.inputs.front().c_str());
+        return batch_status::usage;
+    }
+    if (command.sweep) {
+        if (listings.size() == 1 && !any_folder) return run_sweep_command(command, listings.front(), settings);
+        std::fprintf(stderr, "%s: a sweep takes one listing\n", program);
         return batch_status::usage;
     }
     if (!settings.vcd_file.empty() && (listings.size() != 1 || any_folder)) {

@@ -23,7 +23,7 @@ std::optional<uint64_t> whole_number(const std::string& text, uint64_t largest) 
 // The options' texts as typed; each is checked and converted after the parse, so that
 // a bad one is named in the tool's own words.
 struct TypedOptions {
-    std::string expect_int, max_instructions, jobs, report, back;
+    std::string expect_int, max_instructions, jobs, report, back, sweep_kinds, shard;
     std::vector<std::string> dumps, expect_bytes, on_int;
 };
 
@@ -45,12 +45,32 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     last_wins(app.add_option("--junit", command.junit_file));
     last_wins(app.add_option("--vcd", command.vcd_file));
     last_wins(app.add_option("-j,--jobs", typed.jobs));
+    app.add_flag("--sweep", command.sweep);
+    last_wins(app.add_option("--sweep-kinds", typed.sweep_kinds));
+    last_wins(app.add_option("--shard", typed.shard));
     app.add_option("listings", command.inputs);
 }
 
 bool named(const std::string& option, const std::string& value, const std::string& why, std::string& problem) {
     problem = option + ": '" + value + "' " + why;
     return false;
+}
+
+// The sweep's own options, which mean nothing without --sweep.
+bool convert_sweep(const TypedOptions& typed, RunCommand& command, std::string& problem) {
+    std::string why;
+    if (!typed.sweep_kinds.empty() && !parse_fault_kinds(typed.sweep_kinds, command.sweep_kinds, why))
+        return named("--sweep-kinds", typed.sweep_kinds, why, problem);
+    if (!typed.shard.empty()) {
+        Shard shard;
+        if (!parse_shard(typed.shard, shard, why)) return named("--shard", typed.shard, why, problem);
+        command.shard = shard;
+    }
+    if (!command.sweep && (!typed.sweep_kinds.empty() || !typed.shard.empty())) {
+        problem = std::string(typed.shard.empty() ? "--sweep-kinds" : "--shard") + " goes with --sweep only";
+        return false;
+    }
+    return true;
 }
 
 bool convert(const TypedOptions& typed, RunCommand& command, std::string& problem) {
@@ -80,6 +100,7 @@ bool convert(const TypedOptions& typed, RunCommand& command, std::string& proble
         if (typed.report == "json") command.report = ReportFormat::json;
         else if (typed.report != "text") return named("--report", typed.report, "is not 'text' or 'json'", problem);
     }
+    if (!convert_sweep(typed, command, problem)) return false;
     for (const std::string& text : typed.dumps) {
         MemoryDump dump;
         std::string why;
@@ -111,7 +132,8 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
                            Given{"--bus", command.run.bus_file}, Given{"--junit", command.junit_file},
                            Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
                            Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
-                           Given{"--report", typed.report}})
+                           Given{"--report", typed.report}, Given{"--sweep-kinds", typed.sweep_kinds},
+                           Given{"--shard", typed.shard}})
         if (app.count(o.option) > 0 && o.value.empty()) {
             problem = std::string(o.option) + ": an empty value";
             return false;
