@@ -85,6 +85,7 @@ ScriptOutcome run_with_fault(const SweepOptions& options, const sim::BusDescript
     SweepOutcome outcome = judge(run, differs);
     nlohmann::ordered_json json{{"outcome", sweep_outcome_name(outcome)}, {"differs", differs}, {"run", run.outcome.json}};
     run.outcome.json = std::move(json);
+    if (!run.ended.empty()) run.outcome.summary = run.ended;
     return run.outcome;
 }
 

@@ -213,7 +213,8 @@ MemberRun run_member(const BatchOptions& options, sim::MachineSettings settings,
     run.end = result.end;
     run.outcome.status = result.status;
     run.outcome.json = batch_result_json(options, result);
-    run.outcome.summary = how_it_ended(result, run.outcome.json);
+    run.outcome.summary = result.summary;
+    run.ended = how_it_ended(result, run.outcome.json);
     if (result.end != RunEnd::not_run) print_text_report(result, report.file());
     run.outcome.report = report.text();
     run.outcome.errors = errors.text();

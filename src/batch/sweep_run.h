@@ -31,6 +31,9 @@ std::string data_difference(const FinalData& run, const FinalData& fault_free);
 struct MemberRun {
     RunEnd end = RunEnd::not_run;
     ScriptOutcome outcome;  // as a suite member's: status, summary, report, errors, json
+    // How it ended in a sweep's table: the stop itself, where the summary says what
+    // was expected instead.
+    std::string ended;
     FinalData data;
 };
 
