@@ -1,14 +1,16 @@
 // A driver's day on a busy bus: 1,000 READs of 8 blocks across 4 targets, each
 // disconnecting after its command and reselecting to move its data, run by one
-// zintu-run whose host rules answer every disconnect interrupt. Prints the commands
-// per second of host time (the whole zintu-run, start to exit; median of the runs; an
-// argument sets how many, default 3).
+// zintu-run whose host answers every disconnect interrupt: once with host rules, once
+// with a Lua host program doing the same. Prints the commands per second of host time
+// for each (the whole zintu-run, start to exit; median of the runs; an argument sets
+// how many, default 3).
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,20 @@ namespace {
 
 constexpr int commands = 1000, targets = 4;
 
-const char* const bus_file =
+const char* const targets_file =
     "[[target]]\nid = 0\ndisconnect = \"after-command\"\nreselect_delay_us = 100000\n"
     "[[target]]\nid = 1\ndisconnect = \"after-command\"\nreselect_delay_us = 100000\n"
     "[[target]]\nid = 2\ndisconnect = \"after-command\"\nreselect_delay_us = 100000\n"
-    "[[target]]\nid = 3\ndisconnect = \"after-command\"\nreselect_delay_us = 100000\n"
+    "[[target]]\nid = 3\ndisconnect = \"after-command\"\nreselect_delay_us = 100000\n";
+const char* const host_rules =
     "[[host]]\non_int = 0xff01\nresume = \"dsp\"\nmax = 1000000\n"
     "[[host]]\non_int = 0xff00\nend = \"success\"\n";
+const char* const host_program =
+    "function on_stop(stop)\n"
+    "  if stop.vector == 0xff01 then resume_here()\n"
+    "  elseif stop.vector == 0xff00 then finish(true)\n"
+    "  end\n"
+    "end\n";
 
 // Each round selects the four targets in turn (each disconnects at once), then takes
 // the four reselections as they come; 250 rounds.
@@ -85,6 +94,27 @@ const char* const script =
     "bad:\n"
     "INT 0xbad0\n";
 
+// zintu-run on the workload with that bus file, `runs` times: the commands per second
+// of the median run; nothing when a run does not end in success.
+std::optional<double> commands_per_second(const std::string& bus, int runs) {
+    const std::string command = std::string(ZINTU_RUN_BINARY) + " BUS.LIS --bus " + bus + " >report.txt 2>&1";
+    std::vector<double> times;
+    for (int k = 0; k < runs; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        int status = std::system(command.c_str());
+        times.push_back(zintu::bench::microseconds_since(start));
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "the workload with %s did not end in success (status %d); see report.txt\n",
+                         bus.c_str(), status);
+            std::ifstream report("report.txt");
+            std::string line;
+            for (int n = 0; n < 40 && std::getline(report, line); ++n) std::fprintf(stderr, "%s\n", line.c_str());
+            return std::nullopt;
+        }
+    }
+    return commands / (zintu::bench::median(times) / 1e6);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +122,9 @@ int main(int argc, char** argv) {
     int runs = bench::repetitions_from(argc, argv, 3);
     bench::BenchFolder folder("zintu-bench-bus");
     std::ofstream("zt00.rst") << std::ifstream(ZINTU_DATA_DIR "/zt00.rst").rdbuf();
-    std::ofstream("bus.toml") << bus_file;
+    std::ofstream("rules.toml") << targets_file << host_rules;
+    std::ofstream("program.toml") << targets_file << "[host]\nprogram = \"bus.lua\"\n";
+    std::ofstream("bus.lua") << host_program;
     assembler::Assembly a = assembler::assemble(script);
     if (!a.errors.empty()) {
         std::fprintf(stderr, "the workload script does not assemble: line %d: %s\n", a.errors[0].line,
@@ -101,23 +133,12 @@ int main(int argc, char** argv) {
     }
     std::ofstream("BUS.LIS", std::ios::binary) << a.listing;
 
-    const std::string command = std::string(ZINTU_RUN_BINARY) + " BUS.LIS --bus bus.toml >report.txt 2>&1";
-    std::vector<double> times;
-    for (int k = 0; k < runs; ++k) {
-        auto start = std::chrono::steady_clock::now();
-        int status = std::system(command.c_str());
-        times.push_back(bench::microseconds_since(start));
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "the workload did not end in success (status %d); see report.txt\n", status);
-            std::ifstream report("report.txt");
-            std::string line;
-            for (int n = 0; n < 40 && std::getline(report, line); ++n) std::fprintf(stderr, "%s\n", line.c_str());
-            return 1;
-        }
-    }
-    double seconds = bench::median(times) / 1e6;
-    std::printf("bus workload: %d disconnecting 8-block READs across %d targets through zintu-run with host rules: "
-                "%.0f commands/s of host time (%.1f ms a run)\n",
-                commands, targets, commands / seconds, seconds * 1e3);
+    std::optional<double> rules = commands_per_second("rules.toml", runs);
+    std::optional<double> program = commands_per_second("program.toml", runs);
+    if (!rules || !program) return 1;
+    std::printf("bus workload: %d disconnecting 8-block READs across %d targets through zintu-run, commands/s of host "
+                "time\n",
+                commands, targets);
+    std::printf("bus workload, host program: %.0f commands/s; rules: %.0f commands/s\n", *program, *rules);
     return 0;
 }

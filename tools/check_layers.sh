@@ -11,7 +11,7 @@ root=${1:-$(dirname "$0")/..}
 cd "$root"
 
 # Lowest first; folders separated by a comma share a floor.
-floors='platform < sim/scsi < sim/engine < sim/watch < sim/machine < screen < ui < chip < chip_window < listing < memory, help < debug < asm < batch < app < tools'
+floors='platform < sim/scsi < sim/engine < sim/watch < sim/machine < screen < ui < chip < chip_window < listing < memory, help < debug < asm, host < batch < app < tools'
 
 if ! find src tools -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort |
     xargs awk -v floors="$floors" '

@@ -9,28 +9,38 @@
 #include <string>
 
 #include "asm/assembler.h"
+#include "asm/driver_header.h"
 #include "build_info.h"
 #include "listing/loader.h"
 #include "platform/dos.h"
+#include "platform/usage_words.h"
 
 namespace {
 
+using zintu::assembler::HeaderNames;
+
+constexpr const char* usage_line = "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h [--header-names driver]] [--words]";
+
 void usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: zintu-asm SOURCE [-o LISTING] [--header FILE.h] [--words]\n"
+                 "%s\n"
                  "Assembles a SIOP script source into a listing for Zintu.\n"
                  "  -o LISTING       the listing to write (default: SOURCE with the extension .LIS)\n"
                  "  --header FILE.h  a C header for a driver's build: the words as an array, the\n"
                  "                   ENTRY offsets, ABSOLUTE values and the words the host patches\n"
+                 "  --header-names default|driver\n"
+                 "                   the header's names: Zintu's own (default), or those driver C\n"
+                 "                   code uses (SCRIPT, Ent_x, A_x_used, LABELPATCHES ...)\n"
                  "  --words          print the words, one instruction a line\n"
+                 "  -h, --help       print this text and end\n"
                  "  --version        print the version and end\n"
                  "With --header or --words alone, no listing is written.\n"
-                 "Exit status: 0 written, 1 errors (nothing written), 2 bad arguments.\n");
+                 "Exit status: 0 written, 1 errors (nothing written), 2 bad arguments.\n",
+                 usage_line);
 }
 
 int bad_argument(const std::string& what) {
-    std::fprintf(stderr, "zintu-asm: %s\n", what.c_str());
-    usage(stderr);
+    zintu::print_bad_usage("zintu-asm", what, usage_line);
     return 2;
 }
 
@@ -64,7 +74,7 @@ const char* option_value(int argc, char** argv, int& i) {
 
 // 0 to go on, else the exit status.
 int parse_arguments(int argc, char** argv, Arguments& args) {
-    bool have_source = false;
+    bool have_source = false, names_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -81,6 +91,12 @@ int parse_arguments(int argc, char** argv, Arguments& args) {
             const char* value = option_value(argc, argv, i);
             if (value == nullptr) return bad_argument(arg + " needs a file name after it");
             name = value;
+        } else if (arg == "--header-names") {
+            const char* value = option_value(argc, argv, i);
+            std::string names = value != nullptr ? value : "";
+            if (names != "default" && names != "driver") return bad_argument("--header-names takes default or driver");
+            args.outputs.header_names = names == "driver" ? HeaderNames::driver : HeaderNames::zintu;
+            names_given = true;
         } else if (arg == "--words") {
             args.outputs.words = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -95,6 +111,7 @@ int parse_arguments(int argc, char** argv, Arguments& args) {
         }
     }
     if (!have_source) return bad_argument("no source named");
+    if (names_given && args.outputs.header.empty()) return bad_argument("--header-names goes with --header FILE.h");
     return 0;
 }
 

@@ -18,14 +18,17 @@
 #include "batch/instruction_budget.h"
 #include "batch/json_report.h"
 #include "batch/junit_report.h"
+#include "batch/report_text.h"
 #include "batch/run_command_line.h"
 #include "batch/suite_run.h"
 #include "batch/sweep_command.h"
 #include "build_info.h"
+#include "host/lua_host.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/history.h"
+#include "platform/usage_words.h"
 #include "sim/scsi/bus_description.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_history.h"
@@ -122,7 +125,7 @@ bool write_junit(const std::string& name, const std::vector<ScriptOutcome>& outc
 }
 
 std::string summary_line(const ScriptOutcome& o) {
-    return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + o.listing + ": " + o.summary + "\n";
+    return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + one_line(o.listing + ": " + o.summary) + "\n";
 }
 
 // The machine every script runs on, from the environment and --bus; false, with the
@@ -135,11 +138,16 @@ bool machine_settings(RunCommand& command, sim::MachineSettings& settings) {
     if (!command.vcd_file.empty()) settings.vcd_file = command.vcd_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
     std::vector<std::string> problems = sim::check_machine_settings(settings);
-    if (!settings.bus_file.empty() && problems.empty()) {  // the host rules of a good file
+    if (!settings.bus_file.empty() && problems.empty()) {  // the host of a good file
         std::string why;
-        std::optional<std::vector<HostRule>> rules = read_host_rules(settings.bus_file, why);
-        if (!rules) problems.push_back("zintu: " + why);
-        else command.run.host_rules.insert(command.run.host_rules.end(), rules->begin(), rules->end());
+        std::optional<HostSetup> host = read_host_setup(settings.bus_file, why);
+        if (!host) problems.push_back("zintu: " + why);
+        else command.run.host_rules.insert(command.run.host_rules.end(), host->rules.begin(), host->rules.end());
+        if (host && command.run.host_program.empty()) command.run.host_program = host->program;
+    }
+    if (problems.empty() && !command.run.host_program.empty()) {  // a syntax error before anything runs
+        std::string why;
+        if (!LuaHost::load(command.run.host_program, why)) problems.push_back("zintu: " + why);
     }
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
     return problems.empty();
@@ -211,14 +219,17 @@ int main(int argc, char** argv) {
     RunCommand command;
     std::string problem;
     if (!parse_run_command(argc, argv, command, problem)) {
-        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
-        print_run_usage(stderr);
+        print_bad_usage(program, problem, run_usage_line);
         return batch_status::usage;
     }
     if (command.help || command.version) {
-        if (command.help) print_run_usage(stdout);
+        if (command.help) print_run_help(stdout);
         else std::printf("%s %s\n", program, ZINTU_VERSION);
         return std::fflush(stdout) == 0 ? 0 : batch_status::cannot_report;
+    }
+    if (!command.run.host_program.empty() && !command.run.host_rules.empty()) {
+        std::fprintf(stderr, "%s: --host takes the place of host rules: give --host or --on-int, not both\n", program);
+        return batch_status::usage;
     }
     sim::MachineSettings settings;
     if (!machine_settings(command, settings)) return batch_status::cannot_load;

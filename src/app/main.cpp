@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/debugger_settings.h"
 #include "app/program.h"
 #include "chip_window/register_window.h"
+#include "host/debugger_host.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/esc_delay.h"
@@ -24,6 +26,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> problems = zintu::sim::check_machine_settings(settings);
     for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
     if (!problems.empty()) return 1;
+    if (const char* host = std::getenv("ZINTU_HOST"); host != nullptr && *host != '\0') {
+        std::string why;
+        if (!zintu::install_debugger_host(host, why)) {
+            std::fprintf(stderr, "zintu: ZINTU_HOST: %s\n", why.c_str());
+            return 1;
+        }
+    }
 
     zintu::sim::Machine machine(settings);
     zintu::sim::MachineHistory history(machine);  // the program reaches the machine through its history

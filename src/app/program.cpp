@@ -22,6 +22,13 @@ void print_usage() {
     std::printf("-filename  = Compiled list file\n");
 }
 
+// --help: the usage text, then the two options told whole.
+void print_help() {
+    print_usage();
+    std::printf("--help     = These lines\n");
+    std::printf("--version  = The program's version\n");
+}
+
 } // namespace
 
 // The single entry point: every owner is defined through ZINTU_PROGRAM_OWNER beside its
@@ -33,7 +40,7 @@ int program_main(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         // The two long options are told whole: any other dash names a listing.
         if (args[i] == "--help") {
-            print_usage();
+            print_help();
             return 0;
         }
         if (args[i] == "--version") {

@@ -83,12 +83,15 @@ int assemble_file(const std::string& source, const Outputs& outputs, std::FILE* 
     std::string text;
     if (!read_source(source, text, err)) return 1;
     Assembly result = assemble(text, !outputs.header.empty() || outputs.words);
+    Header header;
+    if (result.errors.empty() && !outputs.header.empty()) {
+        header = driver_header(result.script, source, outputs.header_names);
+        result.errors.insert(result.errors.end(), header.errors.begin(), header.errors.end());
+    }
     report(source, result, err);
     if (!result.errors.empty()) return 1;
     if (!outputs.listing.empty() && !write_whole(outputs.listing, result.listing, "listing", err)) return 1;
-    if (!outputs.header.empty() &&
-        !write_whole(outputs.header, driver_header(result.script, source), "header", err))
-        return 1;
+    if (!outputs.header.empty() && !write_whole(outputs.header, header.text, "header", err)) return 1;
     if (outputs.words) {
         std::string words = word_list(result.script);
         if (std::fwrite(words.data(), 1, words.size(), out) != words.size() || std::fflush(out) != 0) {

@@ -67,7 +67,7 @@ void Assembler::export_entries() {
         } else if (it->second.kind != SymbolKind::label) {
             error(e.line, e.column, quoted(e.name) + " is " + kind_text(it->second) + ": ENTRY exports a label");
         } else if (std::none_of(exported_.begin(), exported_.end(), [&](const auto& x) { return x.name == e.name; })) {
-            exported_.push_back({std::string(e.name), uint32_t(it->second.value)});
+            exported_.push_back({std::string(e.name), uint32_t(it->second.value), e.line, e.column + 1});
         }
     }
 }
@@ -103,7 +103,10 @@ ScriptWords Assembler::script_words() {
     }
     s.entries = std::move(exported_);
     s.absolutes = std::move(absolutes_);
-    s.patches = std::move(patches_);
+    s.proc_line = proc_line_;
+    s.proc_column = proc_column_;
+    s.patches = std::move(patches_.lists);
+    s.uses = std::move(uses_.lists);
     s.zero_counts = std::move(zero_counts_);
     s.relocations = std::move(relocations_);
     s.data_relocations = std::move(data_relocations_);

@@ -30,17 +30,24 @@ struct ScriptWords {
     struct Named {
         std::string name;
         uint32_t value = 0;
+        int line = 0, column = 0;  // where it is declared or exported, from 1
     };
     struct Patches {
         std::string symbol;  // an EXTERN name or an ABSOLUTE placeholder
         std::vector<uint32_t> words;
+        bool external = false;  // an EXTERN name, else an ABSOLUTE value
+        int line = 0;           // the symbol's declaration
     };
     std::optional<uint32_t> arch;
     std::string proc;  // the first PROC's name
+    int proc_line = 0, proc_column = 0;
     std::vector<Instruction> instructions;
     std::vector<Named> entries;    // byte offsets of ENTRY labels (and of later PROCs)
     std::vector<Named> absolutes;  // in the order of their declarations
     std::vector<Patches> patches;  // in the order of the symbols' first use
+    // Every word that uses an ABSOLUTE or EXTERN name, whatever its value: what a
+    // driver patches by name. In the order of the symbols' first use.
+    std::vector<Patches> uses;
     std::vector<uint32_t> zero_counts;       // block moves written with the count 0
     std::vector<uint32_t> relocations;       // words holding a script-relative code address
     std::vector<uint32_t> data_relocations;  // words holding an offset into the script's own data
@@ -59,12 +66,15 @@ struct Assembly {
 // `script_words`: also fill Assembly::script, for a driver header or the word list.
 Assembly assemble(std::string_view source, bool script_words = false);
 
+enum class HeaderNames : uint8_t;  // driver_header.h
+
 // What the tool writes, each only when there is no error (through a temporary file,
 // so an old file stays whole). Empty names are not written; `words` prints the bare
 // word list to `out`.
 struct Outputs {
     std::string listing;
     std::string header;
+    HeaderNames header_names{};  // Zintu's own unless asked for the driver names
     bool words = false;
 };
 

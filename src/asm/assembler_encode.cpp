@@ -12,7 +12,8 @@ std::optional<Resolved> Assembler::resolve(int n, const Expr& e, Use use, WordKi
     auto it = symbols_.find(e.name());
     if (it == symbols_.end()) {
         std::string nearest = slip == WordKind::mnemonic ? "" : nearest_words(e.name(), slip);
-        if (!nearest.empty()) error(n, e.column, quoted(e.name()) + " is not defined (did you mean " + nearest + "?)");
+        if (!nearest.empty() && slip == WordKind::register_byte) error(n, e.column, not_a_register(e.name()));
+        else if (!nearest.empty()) error(n, e.column, quoted(e.name()) + " is not defined (did you mean " + nearest + "?)");
         else if (is_reserved_word(e.name())) error(n, e.column, quoted(e.name()) + " is a word of the language, not a name");
         else error(n, e.column, quoted(e.name()) + " is not defined");
         return std::nullopt;
@@ -51,22 +52,31 @@ std::optional<Resolved> Assembler::ranged(int n, const Expr& e, Use use, int64_t
     return r;
 }
 
-void Assembler::patch(std::string_view symbol, uint32_t word) {
-    auto [it, added] = patch_index_.try_emplace(symbol, patches_.size());
-    if (added) patches_.push_back({std::string(symbol), {}});
-    patches_[it->second].words.push_back(word);
+void PatchLists::add(const Symbol& s, std::string_view name, uint32_t word) {
+    auto [it, added] = index.try_emplace(name, lists.size());
+    if (added) lists.push_back({std::string(name), {}, s.kind == SymbolKind::external, s.line});
+    std::vector<uint32_t>& words = lists[it->second].words;
+    if (words.empty() || words.back() != word) words.push_back(word);  // words come in order
 }
 
-// An EXTERN symbol is always the host's to fill in.
-void Assembler::patch_external(const Resolved& r, uint32_t word) {
-    if (is(r, SymbolKind::external)) patch(r.name, word);
+void Assembler::patch(const Resolved& r, uint32_t word) { patches_.add(*r.symbol, r.name, word); }
+
+// Every use of an ABSOLUTE or EXTERN name is listed for a driver that patches by name;
+// a placeholder's (an EXTERN name, an ABSOLUTE 0) is also the host's to patch, in any
+// field, a move's address too.
+void Assembler::note_use(const Resolved& r, uint32_t word) {
+    if (r.symbol == nullptr) return;
+    bool external = r.symbol->kind == SymbolKind::external;
+    if (!external && r.symbol->kind != SymbolKind::absolute) return;
+    uses_.add(*r.symbol, r.name, word);
+    if (external || r.symbol->value == 0) patch(r, word);
 }
 
 // Address words wrap modulo 2^32, as the loader's relocation does.
 uint32_t Assembler::address_word(int n, const Expr& e, uint32_t word, std::optional<uint32_t> moved) {
     std::optional<Resolved> r = ranged(n, e, Use::address, -0x80000000ll, 0xFFFFFFFFll, "address");
     if (!r) return 0;
-    patch_external(*r, word);
+    note_use(*r, word);
     if (r->symbol != nullptr) check_loader_resolves(n, e, *r->symbol);
     if (is(*r, SymbolKind::label)) relocations_.push_back(word);
     if (is(*r, SymbolKind::data)) {
@@ -100,8 +110,9 @@ void Assembler::check_within_definition(int n, const Expr& e, const Symbol& s, s
 std::optional<uint32_t> Assembler::count_bits(int n, const Instruction& in, uint32_t word) {
     std::optional<Resolved> r = ranged(n, in.count, Use::value, 0, max_count, "count");
     if (!r) return std::nullopt;
+    note_use(*r, word);
     if (r->value != 0) return uint32_t(r->value);
-    if (r->symbol != nullptr) patch(r->name, word);
+    if (r->symbol != nullptr) patch(*r, word);
     else zero_counts_.push_back(word);
     warning(n, in.count.column, "a block move of 0 bytes: the chip stops on it unless the host patches its count");
     return 0u;
@@ -110,7 +121,7 @@ std::optional<uint32_t> Assembler::count_bits(int n, const Instruction& in, uint
 uint32_t Assembler::entry_bits(int n, const Expr& e, Use use, uint32_t word) {
     std::optional<Resolved> r = ranged(n, e, use, -0x800000ll, 0x7FFFFFll, "TABLE offset");
     if (!r) return 0;
-    patch_external(*r, word);
+    note_use(*r, word);
     return uint32_t(r->value) & 0xFFFFFF;
 }
 
@@ -118,7 +129,7 @@ uint32_t Assembler::value_bits(int n, const Expr& e, int64_t hi, std::string_vie
                     WordKind slip, int64_t lo) {
     std::optional<Resolved> r = ranged(n, e, Use::value, lo, hi, what, slip);
     if (!r) return 0;
-    patch_external(*r, word);
+    note_use(*r, word);
     return uint32_t(r->value);
 }
 
@@ -128,7 +139,8 @@ uint32_t Assembler::scsi_id_bits(int n, const Expr& e, uint32_t word) {
     if (e.name_at == nullptr) return (1u << value_bits(n, e, 7, "SCSI ID", word)) << 16;
     std::optional<Resolved> r = ranged(n, e, Use::scsi_id, 0, 0xFF, "SCSI ID field");
     if (!r) return 0;
-    patch(r->name, word);
+    note_use(*r, word);
+    patch(*r, word);
     return uint32_t(r->value) << 16;
 }
 
@@ -140,7 +152,8 @@ uint32_t Assembler::target_word(int n, const Instruction& in, uint32_t pc, uint3
             error(n, in.target.column, quoted(r->name) + " is " + kind_text(*r->symbol) + ": REL() takes a label");
             return 0;
         }
-        patch(r->name, word);  // a fragment the host builds and patches in
+        note_use(*r, word);
+        patch(*r, word);  // a fragment the host builds and patches in
         return uint32_t(r->value);
     }
     if (in.form == Form::jump_call) check_lands_on_instruction(n, in, r->value);

@@ -35,6 +35,7 @@ struct Symbol {
     uint32_t size = 0;              // a data definition's bytes
     bool after_code = false;        // declared after the first label or instruction
     bool text_after_name = false;   // an EXTERN line that goes on after its name
+    bool proc = false;              // a label a PROC line placed
 };
 
 // What the name is, in a message: "a label", "an ABSOLUTE value".
@@ -70,6 +71,14 @@ struct Resolved {
     int64_t value = 0;
     const Symbol* symbol = nullptr;
     std::string_view name;
+};
+
+// Word indexes by symbol, each list in the order of the symbols' first use.
+struct PatchLists {
+    std::vector<ScriptWords::Patches> lists;
+    std::unordered_map<std::string_view, size_t> index;
+
+    void add(const Symbol& s, std::string_view name, uint32_t word);
 };
 
 class Assembler {
@@ -111,8 +120,8 @@ private:
                                    WordKind slip = WordKind::mnemonic);
 
     // what the host patches and relocates
-    void patch(std::string_view symbol, uint32_t word);
-    void patch_external(const Resolved& r, uint32_t word);
+    void patch(const Resolved& r, uint32_t word);
+    void note_use(const Resolved& r, uint32_t word);
 
     // fields
     uint32_t address_word(int n, const Expr& e, uint32_t word, std::optional<uint32_t> moved);
@@ -158,8 +167,8 @@ private:
     std::optional<uint32_t> arch_;
     int arch_line_ = 0;
     std::string_view proc_;
-    std::vector<ScriptWords::Patches> patches_;
-    std::unordered_map<std::string_view, size_t> patch_index_;
+    int proc_line_ = 0, proc_column_ = 0;
+    PatchLists patches_, uses_;
     std::vector<uint32_t> zero_counts_, relocations_, data_relocations_;
 
     bool code_started_ = false;

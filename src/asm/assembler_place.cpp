@@ -59,9 +59,10 @@ bool Assembler::line_fits(int n, std::string_view line, const Statement& st) {
     }
     int words = st.instruction ? int(st.instruction->size() / 4) : 0;
     int room = longest_listing_line - text_column_after(words);
-    if (int(line.size()) > room) {
+    if (expanded_length(line) > size_t(room)) {
+        bool tabs = line.find('\t') != std::string_view::npos;
         error(n, room, "line too long: a listing line has room for " + std::to_string(room) +
-                           " characters of source here");
+                           " characters of source here" + (tabs ? " (a tab reaches the next multiple of 8)" : ""));
         return false;
     }
     return true;
@@ -71,7 +72,7 @@ void Assembler::place_line(int n) {
     std::string_view line = lines_[size_t(n - 1)];
     Statement st;
     std::optional<LineError> parse_error = parse_line(line, list_open_line_ != 0, st);
-    text_bytes_ += uint32_t(line.size()) + 1;
+    text_bytes_ += uint32_t(expanded_length(line)) + 1;
     if (!line_fits(n, line, st)) return;
     if (parse_error) {
         error(n, parse_error->column, parse_error->message + why_no_name(*parse_error));
@@ -184,7 +185,9 @@ bool Assembler::before_code(int n, const Statement& st) {
 
 void Assembler::define(int n, const Statement& st, Symbol symbol) {
     auto [it, added] = symbols_.try_emplace(st.name, symbol);
-    if (!added)
+    // "PROC name:" and then "name:" at the same address, as driver sources write it.
+    bool proc_label = it->second.proc && symbol.kind == SymbolKind::label && it->second.value == symbol.value;
+    if (!added && !proc_label)
         error(n, st.name_column,
               quoted(st.name) + " is already defined on line " + std::to_string(it->second.line));
 }
@@ -200,7 +203,8 @@ void Assembler::place_absolute(int n, const Statement& st) {
     Symbol symbol{SymbolKind::absolute, value ? value->value : 0, n, std::nullopt};
     symbol.after_code = code_started_;
     define(n, st, symbol);
-    if (value && symbols_.at(st.name).line == n) absolutes_.push_back({std::string(st.name), uint32_t(value->value)});
+    if (value && symbols_.at(st.name).line == n)
+        absolutes_.push_back({std::string(st.name), uint32_t(value->value), n, st.name_column + 1});
 }
 
 void Assembler::place_external(int n, std::string_view line, const Statement& st) {
@@ -224,11 +228,18 @@ void Assembler::place_arch(int n, const Statement& st) {
 // A PROC is a label: the loader reads "name:" in its text as one. The first names
 // the driver header's array; a later one is exported like an ENTRY.
 void Assembler::place_proc(int n, const Statement& st) {
-    if (proc_.empty()) proc_ = st.name;
-    else entries_.push_back({n, st.name_column, st.name});
+    if (proc_.empty()) {
+        proc_ = st.name;
+        proc_line_ = n;
+        proc_column_ = st.name_column + 1;
+    } else {
+        entries_.push_back({n, st.name_column, st.name});
+    }
     Statement label = st;
     label.kind = StatementKind::label;
     place_code(n, label);
+    auto it = symbols_.find(st.name);
+    if (it != symbols_.end() && it->second.line == n) it->second.proc = true;
     if (!st.proc_has_colon) results_[size_t(n - 1)].address.reset();  // no label for the loader
 }
 

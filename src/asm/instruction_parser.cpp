@@ -123,19 +123,11 @@ std::optional<RegisterByte> Parser::register_here() {
     return r;
 }
 
-std::string Parser::nearest_register(const Token& t) {
-    std::string nearest = t.kind == Token::word ? nearest_words(t.text, WordKind::register_byte) : "";
-    return nearest.empty() ? "" : " (did you mean " + nearest + "?)";
-}
-
 // A word that stands before an operator where a register move's source would.
 bool Parser::fail_unknown_source_register(const Expr& first) {
     if (first.name_at == nullptr || s_.at(',') || s_.at_word("TO") || s_.peek().kind == Token::end) return false;
     if (s_.peek().kind == Token::number || !move_operator(s_.peek().text)) return false;
-    Token t;
-    t.kind = Token::word;
-    t.text = first.name();
-    s_.fail(first.column, "unknown register " + quoted(first.name()) + nearest_register(t));
+    s_.fail(first.column, not_a_register(first.name()));
     return true;
 }
 
@@ -148,8 +140,12 @@ RegisterByte Parser::destination_register() {
     if (!r) {
         if (!s_.failed()) {
             Token t = s_.peek();
-            s_.fail(t.column, "expected a register after TO, found " + LineScanner::describe(t) + nearest_register(t));
-            if (t.kind == Token::word) s_.blame_word(t.text, "a register");
+            if (t.kind == Token::word) {
+                s_.fail(t.column, not_a_register(t.text));
+                s_.blame_word(t.text, "a register");
+            } else {
+                fail_here("expected a register after TO");
+            }
         }
         return {};
     }

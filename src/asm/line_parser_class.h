@@ -44,7 +44,6 @@ private:
     void target(Instruction& in, std::string_view what);
     void condition(Instruction& in, bool comma_optional);
     std::optional<RegisterByte> register_here();
-    static std::string nearest_register(const Token& t);
     bool fail_unknown_source_register(const Expr& first);
     RegisterByte destination_register();
     void register_move(Instruction& in, std::optional<RegisterByte> source);

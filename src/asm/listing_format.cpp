@@ -24,7 +24,25 @@ size_t append_line_number(std::string& out, int number) {
     return sizeof text - size_t(at);
 }
 
+constexpr size_t tab_width = 8;
+
+void append_expanded(std::string& out, std::string_view text) {
+    size_t start = out.size();
+    for (size_t tab; (tab = text.find('\t')) != std::string_view::npos; text.remove_prefix(tab + 1)) {
+        out += text.substr(0, tab);
+        out.append(tab_width - (out.size() - start) % tab_width, ' ');
+    }
+    out += text;
+}
+
 } // namespace
+
+size_t expanded_length(std::string_view text) {
+    if (text.find('\t') == std::string_view::npos) return text.size();
+    size_t length = 0;
+    for (char c : text) length = c == '\t' ? (length / tab_width + 1) * tab_width : length + 1;
+    return length;
+}
 
 void append_listing_line(std::string& out, int number, std::optional<uint32_t> address,
                          std::span<const uint32_t> words, std::string_view text) {
@@ -43,7 +61,7 @@ void append_listing_line(std::string& out, int number, std::optional<uint32_t> a
         size_t column = size_t(text_column_after(int(words.size())));
         if (out.size() - line_start < column) out.append(line_start + column - out.size(), ' ');
         else out += ' ';
-        out += text;
+        append_expanded(out, text);
     }
     out += '\n';
 }

@@ -12,8 +12,12 @@
 
 namespace zintu::assembler {
 
+// The text goes in with its tabs expanded to the next multiple of 8 (counted from its
+// first character): the loader and the code window take a listing's text as it stands.
 void append_listing_line(std::string& out, int number, std::optional<uint32_t> address,
                          std::span<const uint32_t> words, std::string_view text);
+// The length of the text with its tabs expanded.
+size_t expanded_length(std::string_view text);
 // The '-' line that ends the listing, the error and warning counts and the ARCH the
 // source named: past the '-' line, where the loader reads nothing.
 void append_listing_trailer(std::string& out, int errors, int warnings, std::optional<uint32_t> arch = std::nullopt);

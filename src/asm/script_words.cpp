@@ -207,4 +207,9 @@ std::string nearest_words(std::string_view word, WordKind kind) {
     return text;
 }
 
+std::string not_a_register(std::string_view word) {
+    std::string nearest = nearest_words(word, WordKind::register_byte);
+    return "'" + std::string(word) + "' is not a register of this SIOP" + (nearest.empty() ? "" : " (did you mean " + nearest + "?)");
+}
+
 } // namespace zintu::assembler

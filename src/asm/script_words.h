@@ -53,4 +53,8 @@ bool is_reserved_word(std::string_view name);
 enum class WordKind : uint8_t { register_byte, phase, mnemonic };
 std::string nearest_words(std::string_view word, WordKind kind);
 
+// The one message for a word that stands where a register must (or may) and is none:
+// "'SCRATCHA0' is not a register of this SIOP (did you mean SRTCHA0?)".
+std::string not_a_register(std::string_view word);
+
 } // namespace zintu::assembler

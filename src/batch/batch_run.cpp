@@ -8,6 +8,8 @@
 
 #include "batch/script_expectations.h"
 #include "batch/host_session.h"
+#include "host/host_stop.h"
+#include "batch/stop_cause_words.h"
 #include "chip/chip_access.h"
 #include "chip/register_file.h"
 #include "chip_window/register_file_dialogs.h"
@@ -20,6 +22,7 @@
 #include "listing/loaded_listing.h"
 #include "listing/loader.h"
 #include "listing/symbols.h"
+#include "platform/bounded_read.h"
 #include "platform/dos.h"
 #include "platform/far_memory.h"
 #include "platform/hardware.h"
@@ -119,14 +122,27 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
 }
 
 // The run core's wait, with the batch run's limits: the instructions already executed
-// since the limit was set (by the start's own accesses) count against it.
-WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first) {
+// since the limit was set (by the start's own accesses) count against it, and the time
+// since the last stop (a host's timers wake the wait between). `clock` is the chip's
+// time since the start, which the wait moves on; a wake-up due then ends it woken.
+struct RunClock {
+    uint64_t now = 0;        // microseconds (loop passes) since the start
+    uint64_t last_stop = 0;  // when the chip last stopped (or started)
+};
+
+WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first,
+                      RunClock& clock, std::optional<uint64_t> wake_at) {
     uint64_t already = instructions() - first;
     WaitRules rules;
     rules.instructions = instructions;
     rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
-    rules.max_units = options.max_units;
-    return wait_for_chip_stop(rules);
+    uint64_t quiet = clock.now - clock.last_stop;
+    rules.max_units = options.max_units > quiet ? options.max_units - quiet : 0;
+    if (wake_at) rules.wake_units = *wake_at > clock.now ? *wake_at - clock.now : 0;
+    rules.units_waited = &clock.now;
+    WaitEnd end = wait_for_chip_stop(rules);
+    if (end != WaitEnd::woken) clock.last_stop = clock.now;
+    return end;
 }
 
 RunEnd run_end_of(WaitEnd end) {
@@ -173,13 +189,6 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-std::string set_bits(int index, uint8_t value, uint8_t mask) {
-    std::string words;
-    for (int b = 7; b >= 0; --b)
-        if ((value & mask) >> b & 1) words += (words.empty() ? "" : ", ") + std::string(bit_descriptions[index][7 - b]);
-    return words;
-}
-
 // The expected stop, or the lines saying how this one differs.
 void judge_stop(const BatchOptions& options, BatchResult& r) {
     bool expects_end = options.expect_end || (options.expect_int && *options.expect_int == breakpoint_vector);
@@ -187,9 +196,10 @@ void judge_stop(const BatchOptions& options, BatchResult& r) {
     if (ran_off_end && !expects_end) {
         r.failures.push_back("ran off the end of the script: END OF SCRIPTS reached, no interrupt instruction of its own");
     } else if (!r.stop.interrupt_alone() && !ran_off_end) {
-        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got no interrupt instruction");
-        else if (options.expect_end) r.failures.push_back("expected the end of the script, got another stop");
-        else r.failures.push_back("not an interrupt instruction");
+        std::string cause = stop_cause_words(r.stop.dstat, r.stop.sstat0);
+        if (options.expect_int) r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + cause);
+        else if (options.expect_end) r.failures.push_back("expected the end of the script, got " + cause);
+        else r.failures.push_back("not an interrupt instruction: " + cause);
     } else if (options.expect_int && r.stop.dsps != *options.expect_int) {
         r.failures.push_back("expected " + hex(*options.expect_int) + ", got " + hex(r.stop.dsps));
     } else if (options.expect_end && !options.expect_int && !ran_off_end) {
@@ -239,8 +249,7 @@ std::string stop_words(const BatchResult& r) {
     if (!r.failures.empty()) return r.failures.front() + "; " + place;
     if (s.causes.end_of_scripts) return "ran off the end of the script; " + place;
     if (s.interrupt_alone()) return "INT " + hex(s.dsps) + "; " + place;
-    if (s.sstat0 != 0) return "SCSI stop (" + set_bits(reg::SSTAT0, s.sstat0, 0xFF) + "); " + place;
-    return "DMA stop (" + set_bits(reg::DSTAT, s.dstat, dstat_cause_mask) + "); " + place;
+    return std::string(s.sstat0 != 0 ? "SCSI stop: " : "DMA stop: ") + stop_cause_words(s.dstat, s.sstat0) + "; " + place;
 }
 
 int status_of(const BatchResult& r) {
@@ -295,8 +304,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
     if (!options.registers_file.empty()) {
-        if (open_for_reading(find_file_name(options.registers_file)) == nullptr) {
-            problem(r, err, "register file " + options.registers_file + " cannot be read");
+        if (std::string why = regular_file_problem(find_file_name(options.registers_file)); !why.empty()) {
+            problem(r, err, "register file " + options.registers_file + " cannot be read: " + why);
             r.summary = r.problems.back();
             return r;
         }
@@ -312,24 +321,45 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         return r;
     }
 
-    HostSession host(options.host_rules);
-    if (std::string why; !host.check_labels(options.listing, why)) {
-        problem(r, err, why);
+    for (const std::string& line : unresolved_addresses(options.dumps, options.expect_bytes, own.bytes, options.listing))
+        problem(r, err, line);
+    if (!r.problems.empty()) {  // nothing runs for a check that could not be made
+        r.status = batch_status::usage;
+        r.summary = r.problems.front();
+        return r;
+    }
+
+    std::string why;
+    std::unique_ptr<Host> host = make_batch_host(options.host_program, options.host_rules, options.listing, why);
+    std::optional<HostProblem> unready = host ? host->prepare() : std::nullopt;
+    if (!why.empty() || unready) {
+        problem(r, err, !why.empty() ? why : unready->text);
+        r.status = unready && unready->host_failed ? batch_status::host_failed : batch_status::cannot_load;
         r.summary = r.problems.back();
-        set_register_read_observer(nullptr);
         return r;
     }
 
     uint64_t first = instructions();
     if (limit) limit(options.max_instructions);
-    load_dsp(line_code_address(start).physical());
-    start_chip(RunMode::full_run);
-    // Each stop a host rule takes resumes the chip; the stop no rule takes (or a rule
-    // ending the run) is the run's end, reported as ever.
+    uint32_t start_address = line_code_address(start).physical();
+    HostTelling tell{r.host_stops, err, options.trace_note};
+    std::optional<HostOutcome> host_end;
+    if (host) {
+        if (HostOutcome o = host_starts(*host, start_address, tell); o.finished) host_end = o;
+    } else {
+        load_dsp(start_address);
+        start_chip(RunMode::full_run);
+    }
+    // Each stop the host answers goes on with the run; the stop it leaves (or an end it
+    // decides) is the run's end, reported as ever.
     const BatchResult before_stop = r;
-    std::optional<int> host_status;
-    for (int number = 1;; ++number) {
-        WaitEnd waited = wait_for_stop(options, instructions, first);
+    RunClock clock;
+    for (int number = 1; !host_end;) {
+        WaitEnd waited = wait_for_stop(options, instructions, first, clock, host ? host->next_timer() : std::nullopt);
+        if (waited == WaitEnd::woken) {
+            if (HostOutcome o = host_takes_timers(*host, clock.now, tell); o.finished) host_end = o;
+            continue;
+        }
         r.instructions = instructions() - first;
         if (waited == WaitEnd::instruction_limit)
             r.messages.push_back("Instruction limit reached: the chip was aborted after " +
@@ -338,26 +368,34 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
             r.messages.push_back("Time limit reached: the chip was aborted after " +
                                  std::to_string(options.max_units / 1000) + " ms of its time without a stop");
         analyse_stop(waited, r);
-        if (r.end != RunEnd::stopped || host.empty()) break;
-        HostOutcome outcome = host_takes_stop(host, r.stop, number, r.host_stops, err, options.trace_note);
+        if (r.end != RunEnd::stopped || !host) break;
+        HostOutcome outcome = host_takes_stop(*host, host_stop_of(r.stop, number++, clock.now), tell);
         if (outcome.finished) {
-            host_status = outcome.status;
+            host_end = outcome;
             break;
         }
         std::vector<std::string> stops = std::move(r.host_stops);
         r = before_stop;
         r.host_stops = std::move(stops);
     }
+    if (host_end && r.end == RunEnd::not_run) {  // ended at the start or by a timer: the chip as it stands
+        r.instructions = instructions() - first;
+        analyse_stop(WaitEnd::stopped, r);
+    }
     if (limit) limit(~0ull);
     r.registers = register_values;
-    // With a host, success is a rule's end = "success" or the interrupt expected.
+    // With a host, success is its finish(true) (a rule's end = "success") or the
+    // interrupt expected.
     bool nothing_expected = !expected.expect_int && !expected.expect_end;
-    if (host_status == batch_status::other_stop) r.failures.push_back("a host rule ended the run in failure");
-    else if (r.end == RunEnd::stopped && !host_status && !host.empty() && nothing_expected)
-        r.failures.push_back("no host rule takes this stop, and no interrupt was expected");
+    std::optional<int> host_status = host_end ? host_end->status : std::nullopt;
+    if (host_status && *host_status != batch_status::success) r.failures.push_back(host_end->failure);
+    else if (r.end == RunEnd::stopped && !host_status && host && nothing_expected)
+        r.failures.push_back("the host does not answer this stop, and no interrupt was expected");
     else if (r.end == RunEnd::stopped && !host_status) judge_stop(expected, r);
     bool addresses_found = check_memory(expected, own.bytes, r);
-    r.status = addresses_found ? status_of(r) : batch_status::usage;
+    r.status = !addresses_found                           ? batch_status::usage
+               : host_status == batch_status::host_failed ? batch_status::host_failed
+                                                          : status_of(r);
     r.summary = stop_words(r);
     if (options.back != 0 && r.end != RunEnd::not_run) r.earlier = earlier_machine(options.back);
     return r;

@@ -24,6 +24,7 @@ constexpr int other_stop = 1;     // a stop other than the expected one, or memo
 constexpr int usage = 2;
 constexpr int cannot_load = 3;    // a listing or register file that cannot be loaded
 constexpr int cannot_report = 4;  // the report (or the JUnit file) cannot be written
+constexpr int host_failed = 5;    // the host program failed: a Lua error, a runaway handler, its memory bound
 constexpr int limit_reached = 124;
 } // namespace batch_status
 
@@ -39,6 +40,7 @@ struct BatchOptions {
     std::vector<MemoryDump> dumps;             // shown after the stop
     std::vector<ExpectedBytes> expect_bytes;  // checked after the stop
     std::vector<HostRule> host_rules;  // what the host does at the stops; none: the first stop ends the run
+    std::string host_program;          // a Lua host program (host/lua_host.h), in place of the rules
     uint64_t back = 0;           // also report the machine this many instructions before the end
     // Told of each host rule applied, for the chip's trace (none: nobody listens).
     std::function<void(const std::string&)> trace_note;

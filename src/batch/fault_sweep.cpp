@@ -28,7 +28,7 @@ struct OutcomeName {
 constexpr OutcomeName outcome_names[] = {
     {SweepOutcome::recovered, "recovered"}, {SweepOutcome::failed_cleanly, "failed cleanly"},
     {SweepOutcome::hung, "hung"},           {SweepOutcome::data_differs, "data differs"},
-    {SweepOutcome::not_run, "not run"},
+    {SweepOutcome::host_failed, "host failed"}, {SweepOutcome::not_run, "not run"},
 };
 
 SweepOutcome outcome_named(const std::string& name) {
@@ -68,6 +68,7 @@ private:
 SweepOutcome judge(const MemberRun& run, const std::string& differs) {
     if (run.end == RunEnd::instruction_limit || run.end == RunEnd::time_limit) return SweepOutcome::hung;
     if (run.end == RunEnd::not_run) return SweepOutcome::not_run;
+    if (run.outcome.status == batch_status::host_failed) return SweepOutcome::host_failed;
     if (run.outcome.status != batch_status::success) return SweepOutcome::failed_cleanly;
     return differs.empty() ? SweepOutcome::recovered : SweepOutcome::data_differs;
 }
@@ -80,8 +81,8 @@ ScriptOutcome run_with_fault(const SweepOptions& options, const sim::BusDescript
     for (sim::TargetSetup& t : faulted.targets)
         if (t.id == point.target) t.faults.push_back(fault_at(point));
     MemberRun run = run_member(options.run, options.settings, std::move(faulted), scratch, "run" + std::to_string(index),
-                               nullptr);
-    std::string differs = run.end == RunEnd::not_run ? std::string() : data_difference(run.data, fault_free);
+                               nullptr, &fault_free);
+    const std::string& differs = run.differs;
     SweepOutcome outcome = judge(run, differs);
     nlohmann::ordered_json json{{"outcome", sweep_outcome_name(outcome)}, {"differs", differs}, {"run", run.outcome.json}};
     run.outcome.json = std::move(json);
@@ -115,8 +116,7 @@ uint8_t target_ids(const sim::BusDescription& bus) {
 }
 
 bool sweep_failed(const SweepRun& r) {
-    return r.outcome == SweepOutcome::hung || r.outcome == SweepOutcome::data_differs ||
-           r.outcome == SweepOutcome::not_run;
+    return r.outcome != SweepOutcome::recovered && r.outcome != SweepOutcome::failed_cleanly;
 }
 
 } // namespace

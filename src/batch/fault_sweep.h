@@ -7,6 +7,7 @@
 //   failed cleanly  it fails: a host rule ended it in failure, or a stop not expected
 //   hung            the instruction or time limit ended it
 //   data differs    it passes, but memory or a disk differs from the fault-free run's
+//   host failed     the host program failed (a Lua error, a runaway handler)
 //   not run         it could not run, or its process died without an outcome
 #include <cstddef>
 #include <functional>
@@ -20,7 +21,7 @@
 
 namespace zintu {
 
-enum class SweepOutcome { recovered, failed_cleanly, hung, data_differs, not_run };
+enum class SweepOutcome { recovered, failed_cleanly, hung, data_differs, host_failed, not_run };
 
 const char* sweep_outcome_name(SweepOutcome outcome);
 

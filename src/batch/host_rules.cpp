@@ -1,6 +1,7 @@
 #include "batch/host_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -249,19 +250,53 @@ std::optional<uint32_t> evaluate_host_value(const std::string& expression, const
     return Evaluator(expression, &names).all(error);
 }
 
+namespace {
+
+// A program named in a bus description: beside the file, unless its path is absolute.
+std::string beside(const std::string& file, const std::string& program) {
+    if (!program.empty() && program[0] == '/') return program;
+    size_t slash = file.rfind('/');
+    return slash == std::string::npos ? program : file.substr(0, slash + 1) + program;
+}
+
+HostSetup read_setup(const toml::table& root, const std::string& name) {
+    HostSetup setup;
+    const toml::node* host = root.get("host");
+    if (const toml::table* program = host != nullptr ? host->as_table() : nullptr) {
+        sim::refuse_unknown_keys(*program, "host", std::array{"program"});
+        const toml::node* path = program->get("program");
+        std::optional<std::string> text = path != nullptr ? path->value_exact<std::string>() : std::nullopt;
+        if (!text || text->empty()) refuse(path != nullptr ? *path : *host, "host.program must be a Lua file's name");
+        setup.program = beside(name, *text);
+        return setup;
+    }
+    for (const toml::table* h : sim::tables(host, "host")) setup.rules.push_back(read_rule(*h, name));
+    return setup;
+}
+
+} // namespace
+
+std::optional<HostSetup> parse_host_setup(const std::string& text, const std::string& name, std::string& error) {
+    return sim::read_toml(text, name, error, [&](const toml::table& root) { return read_setup(root, name); });
+}
+
 std::optional<std::vector<HostRule>> parse_host_rules(const std::string& text, const std::string& name,
                                                       std::string& error) {
-    return sim::read_toml(text, name, error, [&](const toml::table& root) {
-        std::vector<HostRule> rules;
-        for (const toml::table* h : sim::tables(root.get("host"), "host")) rules.push_back(read_rule(*h, name));
-        return rules;
-    });
+    std::optional<HostSetup> setup = parse_host_setup(text, name, error);
+    if (!setup) return std::nullopt;
+    return setup->rules;
+}
+
+std::optional<HostSetup> read_host_setup(const std::string& path, std::string& error) {
+    std::optional<std::string> text = sim::read_bus_file(path, error);
+    if (!text) return std::nullopt;
+    return parse_host_setup(*text, path, error);
 }
 
 std::optional<std::vector<HostRule>> read_host_rules(const std::string& path, std::string& error) {
-    std::optional<std::string> text = sim::read_bus_file(path, error);
-    if (!text) return std::nullopt;
-    return parse_host_rules(*text, path, error);
+    std::optional<HostSetup> setup = read_host_setup(path, error);
+    if (!setup) return std::nullopt;
+    return setup->rules;
 }
 
 std::optional<HostRule> parse_on_int_flag(const std::string& text, std::string& error) {

@@ -39,6 +39,15 @@ struct HostRule {
     uint32_t max = 100;
 };
 
+// What a bus description says of its host: the [[host]] rules, or a [host] table's
+// program = "FILE.lua" (beside the bus file unless its path is absolute).
+struct HostSetup {
+    std::vector<HostRule> rules;
+    std::string program;
+};
+std::optional<HostSetup> read_host_setup(const std::string& path, std::string& error);
+std::optional<HostSetup> parse_host_setup(const std::string& text, const std::string& name, std::string& error);
+
 // The [[host]] tables of a bus description file; an error is "FILE:LINE: ...".
 std::optional<std::vector<HostRule>> read_host_rules(const std::string& path, std::string& error);
 std::optional<std::vector<HostRule>> parse_host_rules(const std::string& text, const std::string& name,

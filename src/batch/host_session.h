@@ -1,62 +1,74 @@
 #pragma once
-// The host of a batch run at work: at each stop it finds the first rule that matches
-// (batch/host_rules.h), applies its register writes and memory patches, and says how
-// the run goes on. It works through the chip's registers and the hardware primitives
-// only, on the loaded listing's labels, like any host program would.
+// The [[host]] rules as a host (host/host.h): at each stop the first rule that matches
+// (batch/host_rules.h) writes its registers and patches memory through the host's one
+// way onto the machine (host/host_machine.h), then resumes the script or ends the run.
+// Beside it, how the batch run takes any host's answers: the report lines, the trace
+// notes and the chip started again.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/host_rules.h"
-#include "debug/stop_report.h"
+#include "host/host.h"
 
 namespace zintu {
 
-class HostSession {
+class HostSession : public Host {
 public:
-    explicit HostSession(std::vector<HostRule> rules) : rules_(std::move(rules)), fired_(rules_.size(), 0) {}
+    HostSession(std::vector<HostRule> rules, std::string listing_name)
+        : rules_(std::move(rules)), fired_(rules_.size(), 0), listing_name_(std::move(listing_name)) {}
 
-    // Once the listing is loaded: every label a rule names must be one of its labels
-    // (listing/symbols.h). The error names the rule's origin.
-    bool check_labels(const std::string& listing_name, std::string& error);
-
-    struct Decision {
-        enum class What { no_rule, resume, end_success, end_failure, failed } what = What::no_rule;
-        const HostRule* rule = nullptr;
-        uint32_t resume_at = 0;
-        std::string error;  // failed: a value that could not be computed
-    };
-    // The first matching rule that has not fired its max, applied, for the run core's
-    // report of the stop (settled as the batch run settles it).
-    Decision at_stop(const StopReport& stop);
-
-    bool empty() const { return rules_.empty(); }
+    // Every part of every rule, once the listing is loaded: its labels, its registers
+    // and the names of its values. The problem names the rule's origin.
+    std::optional<HostProblem> prepare() override;
+    HostAnswer start() override { return {}; }
+    // The first matching rule that has not fired its max, applied.
+    HostAnswer at_stop(const HostStop& stop) override;
 
 private:
-    bool matches(const HostRule& rule, const StopReport& stop) const;
-    bool apply(const HostRule& rule, const StopReport& stop, Decision& decision);
+    bool matches(const HostRule& rule, const HostStop& stop) const;
+    void apply(const HostRule& rule, const HostStop& stop, HostAnswer& answer);
+    std::optional<std::string> check(const HostRule& rule) const;
 
     std::vector<HostRule> rules_;
     std::vector<uint32_t> fired_;
+    std::string listing_name_;  // for the messages
 };
 
-// One stop of a run with a host: the stop and the rule that applies added to `said`
-// ("Stop 3: ..." and "  rule bus.toml:12: resumed at ..."), the rule told to `note`
-// (the trace), and the chip started again when the rule resumes it. `finished` is
-// false while the run goes on; otherwise `status` is the run's exit status when a rule
-// decided it (its end), or unset when no rule takes the stop: it is the run's own end.
+// The host of a batch run: its program (a Lua file) or else its rules; null for none.
+// nullptr and `error` set when the program cannot be compiled ("FILE:LINE: what").
+std::unique_ptr<Host> make_batch_host(const std::string& program, const std::vector<HostRule>& rules,
+                                      const std::string& listing_name, std::string& error);
+
+// How a run goes on after the host's answer. `finished` false: the chip runs (or
+// stays halted, idle) and the run waits for its next stop. Otherwise `status` is the
+// run's exit status when the host decided it, or unset when the host did not answer:
+// the stop is the run's own end.
 struct HostOutcome {
     bool finished = true;
     std::optional<int> status;
+    std::string failure;  // a finish(false, text), or why the host failed
 };
-HostOutcome host_takes_stop(HostSession& host, const StopReport& stop, int number,
-                            std::vector<std::string>& said, std::FILE* err,
-                            const std::function<void(const std::string&)>& note);
 
-// A register by its name (any case): its index, or -1.
-int register_index(const std::string& name);
+// Where the host's answers are told: the report's lines, stderr, the trace.
+struct HostTelling {
+    std::vector<std::string>& said;
+    std::FILE* err;
+    const std::function<void(const std::string&)>& note;
+};
+
+// The start: the host's on_start, then the chip started at `start` unless it said
+// otherwise.
+HostOutcome host_starts(Host& host, uint32_t start, const HostTelling& tell);
+// One stop of a run: the stop and the answer added to the report ("Stop 3: ..." and
+// "  rule bus.toml:12: resumed at ..."), told to the trace, and the chip started again
+// when the host resumes it.
+HostOutcome host_takes_stop(Host& host, const HostStop& stop, const HostTelling& tell);
+// The host's timers due at `now` (microseconds since the start).
+HostOutcome host_takes_timers(Host& host, uint64_t now, const HostTelling& tell);
 
 } // namespace zintu

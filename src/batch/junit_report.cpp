@@ -24,6 +24,13 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
+// The folder a listing was named in, as the test's class: "." for none.
+std::string folder_of(const std::string& listing) {
+    size_t slash = listing.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : listing.substr(0, slash);
+}
+
 bool failed(const ScriptOutcome& o) { return o.status == batch_status::other_stop || o.status == batch_status::limit_reached; }
 bool not_run(const ScriptOutcome& o) { return o.status != batch_status::success && !failed(o); }
 
@@ -51,6 +58,17 @@ std::string xml_text(const std::string& text) {
     return out;
 }
 
+std::string xml_attribute(const std::string& text) {
+    std::string out;
+    for (char c : xml_text(text)) {
+        if (c == '\n') out += "&#10;";
+        else if (c == '\t') out += "&#9;";
+        else if (c == '\r') out += "&#13;";
+        else out += c;
+    }
+    return out;
+}
+
 std::string junit_xml(const std::vector<ScriptOutcome>& outcomes, double seconds) {
     size_t failures = 0, errors = 0;
     for (const ScriptOutcome& o : outcomes) {
@@ -58,16 +76,19 @@ std::string junit_xml(const std::vector<ScriptOutcome>& outcomes, double seconds
         errors += not_run(o);
     }
     std::string counts = " tests=\"" + std::to_string(outcomes.size()) + "\" failures=\"" + std::to_string(failures) +
-                         "\" errors=\"" + std::to_string(errors) + "\" time=\"" + seconds_text(seconds) + "\"";
+                         "\" errors=\"" + std::to_string(errors) + "\" skipped=\"0\" time=\"" + seconds_text(seconds) + "\"";
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"zintu-run\"" + counts + ">\n";
     xml += "  <testsuite name=\"zintu-run\"" + counts + ">\n";
     for (const ScriptOutcome& o : outcomes) {
-        xml += "    <testcase classname=\"zintu-run\" name=\"" + xml_text(o.listing) + "\" time=\"" + seconds_text(o.seconds) +
-               "\">\n";
+        xml += "    <testcase classname=\"" + xml_attribute(folder_of(o.listing)) + "\" name=\"" + xml_attribute(o.listing) +
+               "\" time=\"" + seconds_text(o.seconds) + "\">\n";
+        xml += "      <properties><property name=\"status\" value=\"" + std::to_string(o.status) + "\"/></properties>\n";
         if (failed(o))
-            xml += "      <failure message=\"" + xml_text(o.summary) + "\" type=\"stop\">" + xml_text(o.report) + "</failure>\n";
+            xml += "      <failure message=\"" + xml_attribute(o.summary) + "\" type=\"stop\">" + xml_text(o.report) +
+                   "</failure>\n";
         else if (not_run(o))
-            xml += "      <error message=\"" + xml_text(o.summary) + "\" type=\"not run\">" + xml_text(o.errors) + "</error>\n";
+            xml += "      <error message=\"" + xml_attribute(o.summary) + "\" type=\"not run\">" + xml_text(o.errors) +
+                   "</error>\n";
         if (!o.report.empty()) xml += "      <system-out>" + xml_text(o.report) + "</system-out>\n";
         if (!o.errors.empty()) xml += "      <system-err>" + xml_text(o.errors) + "</system-err>\n";
         xml += "    </testcase>\n";

@@ -112,6 +112,20 @@ std::optional<uint32_t> resolve_memory_address(const std::string& address, uint3
     return physical;
 }
 
+std::vector<std::string> unresolved_addresses(const std::vector<MemoryDump>& dumps,
+                                              const std::vector<ExpectedBytes>& expected,
+                                              const std::vector<ExpectedBytes>& own, const std::string& listing) {
+    std::vector<std::string> lines;
+    auto check = [&](const std::string& origin, const std::string& address, uint32_t length) {
+        std::string why;
+        if (!resolve_memory_address(address, length, why)) lines.push_back(origin + address + " " + why);
+    };
+    for (const MemoryDump& d : dumps) check("--dump: ", d.address, d.length);
+    for (const ExpectedBytes& e : expected) check("--expect-bytes: ", e.address, uint32_t(e.bytes.size()));
+    for (const ExpectedBytes& e : own) check(listing + ": expect: bytes ", e.address, uint32_t(e.bytes.size()));
+    return lines;
+}
+
 std::vector<uint8_t> read_memory(uint32_t physical, uint32_t length) {
     std::vector<uint8_t> bytes;
     bytes.reserve(length);

@@ -32,6 +32,13 @@ bool parse_expected_bytes(const std::string& text, ExpectedBytes& expected, std:
 // reason, when it names none or `length` bytes from it leave the PC's memory.
 std::optional<uint32_t> resolve_memory_address(const std::string& address, uint32_t length, std::string& problem);
 
+// Every ADDR of the dumps and expected bytes, resolved before the run: a line for each
+// that names nothing ("--dump: nosuch is no label or definition of the listing"); the
+// script's own expectations are named by the listing.
+std::vector<std::string> unresolved_addresses(const std::vector<MemoryDump>& dumps,
+                                              const std::vector<ExpectedBytes>& expected,
+                                              const std::vector<ExpectedBytes>& own, const std::string& listing);
+
 // The bytes from a physical address, read through the hardware primitives.
 std::vector<uint8_t> read_memory(uint32_t physical, uint32_t length);
 

@@ -24,7 +24,7 @@ std::optional<uint64_t> whole_number(const std::string& text, uint64_t largest) 
 // a bad one is named in the tool's own words.
 struct TypedOptions {
     std::string expect_int, max_instructions, jobs, report, back, sweep_kinds, shard;
-    std::vector<std::string> dumps, expect_bytes, on_int;
+    std::vector<std::string> dumps, expect_bytes, on_int, buses;
 };
 
 void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
@@ -34,7 +34,8 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     app.add_flag("--version", command.version);
     last_wins(app.add_option("--start", run.start_label));
     last_wins(app.add_option("--registers", run.registers_file));
-    last_wins(app.add_option("--bus", run.bus_file));
+    app.add_option("--bus", typed.buses)->allow_extra_args(false);  // one a run: twice is refused
+    last_wins(app.add_option("--host", run.host_program));
     last_wins(app.add_option("--expect-int", typed.expect_int));
     last_wins(app.add_option("--max-instructions", typed.max_instructions));
     last_wins(app.add_option("--back", typed.back));
@@ -129,7 +130,8 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
         const std::string& value;
     };
     for (const Given& o : {Given{"--start", command.run.start_label}, Given{"--registers", command.run.registers_file},
-                           Given{"--bus", command.run.bus_file}, Given{"--junit", command.junit_file},
+                           Given{"--bus", command.run.bus_file}, Given{"--host", command.run.host_program},
+                           Given{"--junit", command.junit_file},
                            Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
                            Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
                            Given{"--report", typed.report}, Given{"--sweep-kinds", typed.sweep_kinds},
@@ -141,20 +143,42 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
     return true;
 }
 
+// The parser's own complaints, in the program's words: the option named first.
+std::string parse_problem(const CLI::ParseError& error) {
+    std::string what = error.what();
+    size_t colon = what.find(':');
+    bool names_an_option = what.rfind("-", 0) == 0 && colon != std::string::npos;
+    if (names_an_option && dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
+        return what.substr(0, colon) + " needs a value after it";
+    if (names_an_option) return what.substr(0, colon) + ": " + what.substr(what.find_first_not_of(' ', colon + 1));
+    return "cannot read the command line: " + what;
+}
+
 } // namespace
 
 bool parse_run_command(int argc, const char* const* argv, RunCommand& command, std::string& problem) {
     CLI::App app;
     app.set_help_flag();
+    app.allow_extras();  // an unknown option is named below, in the program's words
     TypedOptions typed;
     declare_options(app, command, typed);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        problem = error.what();
+        problem = parse_problem(error);
         return false;
     }
     if (command.help || command.version) return true;
+    if (std::vector<std::string> extras = app.remaining(); !extras.empty()) {
+        const std::string& extra = extras.front();
+        problem = extra.rfind("-", 0) == 0 ? "unknown option " + extra : "an argument it does not take: " + extra;
+        return false;
+    }
+    if (typed.buses.size() > 1) {
+        problem = "--bus is given twice (one bus description a run)";
+        return false;
+    }
+    if (!typed.buses.empty()) command.run.bus_file = typed.buses.front();
     if (!values_given(app, command, typed, problem) || !convert(typed, command, problem)) return false;
     if (command.inputs.empty()) {
         problem = "no listing to run";
@@ -168,24 +192,27 @@ bool parse_run_command(int argc, const char* const* argv, RunCommand& command, s
     return true;
 }
 
-void print_run_usage(std::FILE* to) {
+void print_run_help(std::FILE* to) {
     std::fprintf(to,
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
-                 "                 [--max-instructions N] [--bus FILE] [--on-int V=ACTION] [--dump ADDR,LEN]\n"
-                 "                 [--expect-bytes ADDR=HEX] [--report text|json] [--junit FILE] [-j N]\n"
-                 "                 [--vcd FILE] [--back N]\n"
+                 "                 [--max-instructions N] [--bus FILE] [--host FILE.lua] [--on-int V=ACTION]\n"
+                 "                 [--dump ADDR,LEN] [--expect-bytes ADDR=HEX] [--report text|json]\n"
+                 "                 [--junit FILE] [-j N] [--vcd FILE] [--back N]\n"
+                 "       zintu-run LISTING --bus FILE --sweep [--sweep-kinds KIND,...] [--shard K/N] [options]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
                  "stands for the listings (*.LIS) in it; several listings run in parallel, each reported in one\n"
                  "line, then 'N passed, N failed'. A script's own '; expect: int N', '; expect: end' and\n"
                  "'; expect: bytes ADDR=HEX' comment lines say what it must do.\n"
+                 "  --start LABEL         start at the label instead of the script's first instruction\n"
                  "  --registers FILE      apply a register file before the start\n"
                  "  --expect-int N        succeed only on an interrupt instruction with vector N\n"
-                 "  --max-instructions N  abort the chip after N instructions (default 10000000)\n"
+                 "  --max-instructions N  stop the chip once it has executed N instructions (default 10000000)\n"
                  "  --back N              also report the machine N instructions before the end: the\n"
                  "                        registers, DSP's line and the bus phase\n"
                  "  --bus FILE            the SCSI bus and its targets from a bus description (TOML),\n"
-                 "                        and the host rules of its [[host]] tables\n"
+                 "                        and the host rules of its [[host]] tables (or its [host] program)\n"
+                 "  --host FILE.lua       a host program in Lua answers the stops (see zintu-run(1))\n"
                  "  --on-int V=ACTION     at an interrupt with vector V: resume:LABEL, resume:dsp,\n"
                  "                        resume:dsp+8, end:success or end:failure (may repeat; before\n"
                  "                        the file's rules)\n"
@@ -194,15 +221,24 @@ void print_run_usage(std::FILE* to) {
                  "                        ADDR: seg:off, a physical address, or a label of the listing\n"
                  "  --report json         print the report as one JSON object\n"
                  "  --junit FILE          write a JUnit XML report, one testcase per script\n"
-                 "  -j N                  scripts run at once (default: one per core)\n"
+                 "  -j N, --jobs N        scripts run at once (default: one per core)\n"
                  "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump; one\n"
                  "                        listing only)\n"
-                 "  --version             print the version\n"
+                 "  --sweep               run the script fault-free, then once for each fault kind at each\n"
+                 "                        point of its bus events; a table of how each run ended:\n"
+                 "                        recovered, failed cleanly, hung, data differs\n"
+                 "  --sweep-kinds KINDS   only these: busy, no-answer, parity, disconnect, bus-reset,\n"
+                 "                        medium-error, write-protect (comma-separated)\n"
+                 "  --shard K/N           only shard K of N of the sweep (else TEST_SHARD_INDEX and\n"
+                 "                        TEST_TOTAL_SHARDS when set)\n"
+                 "  -h, --help            print this text and end\n"
+                 "  --version             print the version and end\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
-                 "3 a listing or register file that cannot be loaded, 4 a report that cannot be written,\n"
-                 "124 the instruction or time limit. Several scripts: 0 when every one passed, else 1.\n"
-                 "ZINTU_DISK_IMAGE, ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is\n"
-                 "status 3.\n");
+                 "3 a listing or register file that cannot be loaded (or a host that cannot be used), 4 a\n"
+                 "report or waveform that cannot be written, 5 the host program failed, 124 the instruction\n"
+                 "or time limit. Several scripts: 0 when every one passed, else 1. A sweep: 0 when every run\n"
+                 "recovered or failed cleanly, else 1. ZINTU_DISK_IMAGE,\n"
+                 "ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is status 3.\n");
 }
 
 } // namespace zintu

@@ -32,6 +32,8 @@ struct RunCommand {
 // command line.
 bool parse_run_command(int argc, const char* const* argv, RunCommand& command, std::string& problem);
 
-void print_run_usage(std::FILE* to);
+// The whole help (--help), and the one line a bad command line is answered with.
+void print_run_help(std::FILE* to);
+constexpr const char* run_usage_line = "usage: zintu-run LISTING... [options]";
 
 } // namespace zintu

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <map>
 
+#include "batch/json_report.h"
+
 namespace zintu {
 
 namespace {
@@ -46,7 +48,7 @@ std::string read_all(std::FILE* file) {
 }
 
 std::string how_it_ended(int wait_status) {
-    if (WIFSIGNALED(wait_status)) return "killed by signal " + std::to_string(WTERMSIG(wait_status));
+    if (WIFSIGNALED(wait_status)) return "was killed by signal " + std::to_string(WTERMSIG(wait_status));
     return "ended with status " + std::to_string(WEXITSTATUS(wait_status));
 }
 
@@ -60,12 +62,20 @@ std::string how_it_ended(int wait_status) {
     ::_exit(written ? 0 : 1);
 }
 
+// A member whose run gave no outcome: reported as one that did not run, in every form.
 ScriptOutcome lost(const std::string& name, const std::string& why) {
+    BatchOptions script;
+    script.listing = name;
+    BatchResult result;
+    result.status = batch_status::cannot_load;
+    result.problems.push_back(why);
+    result.summary = why;
     ScriptOutcome o;
     o.listing = name;
-    o.status = batch_status::cannot_load;
+    o.status = result.status;
     o.summary = why;
     o.errors = "zintu-run: " + name + ": " + why + "\n";
+    o.json = batch_result_json(script, result);
     return o;
 }
 
@@ -143,7 +153,7 @@ std::vector<ScriptOutcome> run_members(const std::vector<std::string>& scripts, 
         if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0 && j.is_object())
             finish(child.index, outcome_from_json(j));
         else
-            finish(child.index, lost(scripts[child.index], "its run " + how_it_ended(wait_status) + " without an outcome"));
+            finish(child.index, lost(scripts[child.index], "its process " + how_it_ended(wait_status) + " before giving an outcome"));
     }
     return outcomes;
 }

@@ -9,8 +9,11 @@ namespace {
 
 constexpr size_t fault_width = 14, outcome_width = 15;
 
-constexpr SweepOutcome counted[] = {SweepOutcome::recovered, SweepOutcome::failed_cleanly, SweepOutcome::hung,
-                                    SweepOutcome::data_differs, SweepOutcome::not_run};
+constexpr SweepOutcome counted[] = {SweepOutcome::recovered,    SweepOutcome::failed_cleanly,
+                                    SweepOutcome::hung,         SweepOutcome::data_differs,
+                                    SweepOutcome::host_failed,  SweepOutcome::not_run};
+// Counted in the table's last line only when there are any.
+bool rare(SweepOutcome o) { return o == SweepOutcome::host_failed || o == SweepOutcome::not_run; }
 
 size_t point_width(const std::vector<SweepPoint>& points) {
     size_t width = 5;  // "point"
@@ -59,7 +62,7 @@ std::string sweep_counts_line(const SweepResult& result) {
     std::string line = "sweep: " + std::to_string(result.runs.size()) + " runs:";
     for (SweepOutcome o : counted) {
         size_t n = count_of(result, o);
-        if (o == SweepOutcome::not_run && n == 0) continue;
+        if (rare(o) && n == 0) continue;
         line += std::string(o == counted[0] ? " " : ", ") + std::to_string(n) + " " + sweep_outcome_name(o);
     }
     return line + "\n";
@@ -107,7 +110,8 @@ std::vector<ScriptOutcome> sweep_junit_outcomes(const SweepResult& result) {
         o.summary = std::string(sweep_outcome_name(r.outcome)) + ": " + ending(r);
         switch (r.outcome) {
         case SweepOutcome::hung: o.status = batch_status::limit_reached; break;
-        case SweepOutcome::data_differs: o.status = batch_status::other_stop; break;
+        case SweepOutcome::data_differs:
+        case SweepOutcome::host_failed: o.status = batch_status::other_stop; break;
         case SweepOutcome::not_run: o.status = batch_status::cannot_load; break;
         default: o.status = batch_status::success; break;
         }

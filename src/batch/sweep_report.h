@@ -4,7 +4,7 @@
 //
 // JSON keys, in this order: listing, bus, shard ("K/N"), points (of the whole sweep),
 // runs (this shard's count), counts ({recovered, failed cleanly, hung, data differs,
-// not run}), passed (no run hung, differs or did not run), fault_free (the run as
+// host failed, not run}), passed (every run recovered or failed cleanly), fault_free (the run as
 // --report json gives it), sweep (one object a run: index, fault, target, command,
 // phase (null for the selection and block faults), blocks ([first, last] or null),
 // point, outcome, differs, summary, status, seconds, run (as --report json gives it)).
@@ -23,13 +23,15 @@ std::string sweep_table_head(const SweepOptions& options, const SweepResult& res
                              const std::vector<SweepPoint>& points);
 // One run's line in the table.
 std::string sweep_table_line(const SweepRun& run, const std::vector<SweepPoint>& points);
-// "sweep: N runs: R recovered, F failed cleanly, H hung, D data differs[, X not run]"
+// "sweep: N runs: R recovered, F failed cleanly, H hung, D data differs", then the
+// host failures and the runs that did not run when there are any.
 std::string sweep_counts_line(const SweepResult& result);
 
 nlohmann::ordered_json sweep_json(const SweepOptions& options, const SweepResult& result);
 
 // The runs as suite members for the JUnit report: a testcase each, named by fault and
-// point, a failure when it hung or its data differs, an error when it did not run.
+// point, a failure when it hung, its data differs or its host failed, an error when it
+// did not run.
 std::vector<ScriptOutcome> sweep_junit_outcomes(const SweepResult& result);
 
 } // namespace zintu

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -88,10 +89,12 @@ private:
     std::vector<std::string> made_;
 };
 
-void keep_final_data(sim::Machine& machine, FinalData& data) {
-    const uint8_t* ram = machine.memory_block(0, sim::Machine::ram_end);
-    data.memory.assign(ram, ram + sim::Machine::ram_end);
-    for (auto& [key, block] : data.blocks) {
+std::span<const uint8_t> ram_of(sim::Machine& machine) {
+    return {machine.memory_block(0, sim::Machine::ram_end), sim::Machine::ram_end};
+}
+
+void read_written_blocks(sim::Machine& machine, WrittenBlocks& blocks) {
+    for (auto& [key, block] : blocks) {
         sim::Target* target = machine.target(key.first);
         block.after.assign(block.before.size(), 0);
         if (target != nullptr) target->storage().read_block(key.second, block.after.data());
@@ -104,8 +107,9 @@ std::string hex(uint64_t value) {
     return text;
 }
 
-std::string memory_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+std::string memory_difference(std::span<const uint8_t> a, const std::vector<uint8_t>& b) {
     if (a.size() != b.size()) return "memory differs";
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return {};
     size_t first = 0, last = 0, count = 0;
     for (size_t k = 0; k < a.size(); ++k) {
         if (a[k] == b[k]) continue;
@@ -120,9 +124,10 @@ std::string memory_difference(const std::vector<uint8_t>& a, const std::vector<u
 }
 
 // A block's contents at the end of `run`, where `other` may be the only one that wrote it.
-const std::vector<uint8_t>& final_block(const FinalData& run, const FinalData& other, const std::pair<int, uint64_t>& key) {
-    auto own = run.blocks.find(key);
-    return own != run.blocks.end() ? own->second.after : other.blocks.at(key).before;
+const std::vector<uint8_t>& final_block(const WrittenBlocks& run, const WrittenBlocks& other,
+                                       const std::pair<int, uint64_t>& key) {
+    auto own = run.find(key);
+    return own != run.end() ? own->second.after : other.at(key).before;
 }
 
 std::string words_of(const nlohmann::ordered_json& bits) {
@@ -154,17 +159,17 @@ std::string how_it_ended(const BatchResult& r, const nlohmann::ordered_json& jso
 
 } // namespace
 
-std::string data_difference(const FinalData& run, const FinalData& fault_free) {
-    std::string words = memory_difference(run.memory, fault_free.memory);
+std::string data_difference(std::span<const uint8_t> memory, const WrittenBlocks& blocks, const FinalData& fault_free) {
+    std::string words = memory_difference(memory, fault_free.memory);
     std::vector<std::pair<int, uint64_t>> differing;
-    auto compare = [&](const FinalData& from) {
-        for (const auto& [key, block] : from.blocks)
-            if (final_block(run, fault_free, key) != final_block(fault_free, run, key) &&
+    auto compare = [&](const WrittenBlocks& from) {
+        for (const auto& [key, block] : from)
+            if (final_block(blocks, fault_free.blocks, key) != final_block(fault_free.blocks, blocks, key) &&
                 std::find(differing.begin(), differing.end(), key) == differing.end())
                 differing.push_back(key);
     };
-    compare(run);
-    compare(fault_free);
+    compare(blocks);
+    compare(fault_free.blocks);
     std::sort(differing.begin(), differing.end());
     if (!differing.empty()) {
         const auto& [id, lba] = differing.front();
@@ -176,7 +181,8 @@ std::string data_difference(const FinalData& run, const FinalData& fault_free) {
 }
 
 MemberRun run_member(const BatchOptions& options, sim::MachineSettings settings, sim::BusDescription bus,
-                     const std::string& scratch, const std::string& tag, sim::BusMonitor* monitor) {
+                     const std::string& scratch, const std::string& tag, sim::BusMonitor* monitor,
+                     const FinalData* compare_with) {
     MemberRun run;
     run.outcome.listing = options.listing;
     TextSink report, errors;
@@ -218,7 +224,13 @@ MemberRun run_member(const BatchOptions& options, sim::MachineSettings settings,
     if (result.end != RunEnd::not_run) print_text_report(result, report.file());
     run.outcome.report = report.text();
     run.outcome.errors = errors.text();
-    keep_final_data(machine, run.data);
+    read_written_blocks(machine, run.data.blocks);
+    if (compare_with == nullptr) {
+        std::span<const uint8_t> ram = ram_of(machine);
+        run.data.memory.assign(ram.begin(), ram.end());
+    } else if (result.status == batch_status::success) {  // what a failed run left is no surprise
+        run.differs = data_difference(ram_of(machine), run.data.blocks, *compare_with);
+    }
     install_console(nullptr);
     install_bus(nullptr);
     for (const sim::TargetSetup& t : settings.bus->targets)

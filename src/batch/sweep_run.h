@@ -5,6 +5,7 @@
 // below video memory and every block a target wrote.
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,14 +20,19 @@ struct WrittenBlock {
     std::vector<uint8_t> before, after;  // before its first write; at the run's end
 };
 
+using WrittenBlocks = std::map<std::pair<int, uint64_t>, WrittenBlock>;  // by target ID and block
+
 struct FinalData {
-    std::vector<uint8_t> memory;                                // 0 up to the end of RAM
-    std::map<std::pair<int, uint64_t>, WrittenBlock> blocks;    // by target ID and block
+    std::vector<uint8_t> memory;  // 0 up to the end of RAM
+    WrittenBlocks blocks;
 };
 
 // What differs between a run's data and the fault-free run's, in one line; empty when
 // nothing does. A block only one of them wrote is compared with what it held before.
-std::string data_difference(const FinalData& run, const FinalData& fault_free);
+std::string data_difference(std::span<const uint8_t> memory, const WrittenBlocks& blocks, const FinalData& fault_free);
+inline std::string data_difference(const FinalData& run, const FinalData& fault_free) {
+    return data_difference(run.memory, run.blocks, fault_free);
+}
 
 struct MemberRun {
     RunEnd end = RunEnd::not_run;
@@ -34,13 +40,17 @@ struct MemberRun {
     // How it ended in a sweep's table: the stop itself, where the summary says what
     // was expected instead.
     std::string ended;
-    FinalData data;
+    FinalData data;       // its memory kept only when nothing was given to compare with
+    std::string differs;  // a passing run's data against what was given to compare with
 };
 
 // Runs options.listing on a machine made from `settings` with `bus` for its targets.
 // Disk images are copied into the folder `scratch` under names starting with `tag`,
-// and removed after the run. `monitor`, when given, hears the bus.
+// and removed after the run. `monitor`, when given, hears the bus. With `compare_with`
+// a run that passes has its data compared with those in place (differs); without it
+// they are kept (data).
 MemberRun run_member(const BatchOptions& options, sim::MachineSettings settings, sim::BusDescription bus,
-                     const std::string& scratch, const std::string& tag, sim::BusMonitor* monitor);
+                     const std::string& scratch, const std::string& tag, sim::BusMonitor* monitor,
+                     const FinalData* compare_with = nullptr);
 
 } // namespace zintu

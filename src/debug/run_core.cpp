@@ -124,7 +124,14 @@ void gather(StopReport& stop, const StopPass& pass) {
 
 } // namespace
 
+namespace {
+std::function<void()> start_observer;
+} // namespace
+
+void set_start_observer(std::function<void()> observer) { start_observer = std::move(observer); }
+
 void start_chip(RunMode mode, const std::function<void()>& hold) {
+    if (start_observer) start_observer();
     switch (mode) {
     case RunMode::single_step: start_single_step(); return;
     case RunMode::next_slow_step: set_register_bits(reg::DCNTL, dcntl_single_step | dcntl_start); return;
@@ -158,9 +165,10 @@ uint32_t dsp_address_of_line(uint16_t line) {
     return code.is_null() ? 0 : code.physical();
 }
 
-WaitEnd wait_for_chip_stop(const WaitRules& rules) {
+namespace {
+
+WaitEnd wait_and_count(const WaitRules& rules, uint64_t& units) {
     const uint64_t first = rules.instructions ? rules.instructions() : 0;
-    uint64_t units = 0;
     while (!chip_stopped()) {
         uint64_t done = rules.instructions ? rules.instructions() - first : 0;
         WaitEnd limit = done >= rules.max_instructions ? WaitEnd::instruction_limit
@@ -170,17 +178,28 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules) {
             abort_chip();
             return limit;
         }
+        if (units >= rules.wake_units) return WaitEnd::woken;
         if (rules.give_up && rules.give_up()) {
             if (chip_stopped()) return WaitEnd::stopped;
             if (rules.before_abort) rules.before_abort();
             abort_chip();
             return WaitEnd::aborted;
         }
-        uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done, rules.max_units - units});
+        uint64_t pause = std::min<uint64_t>({passes_between_polls, rules.max_instructions - done,
+                                             rules.max_units - units, rules.wake_units - units});
         rules.spend_passes(uint32_t(pause));
         units += pause;
     }
     return WaitEnd::stopped;
+}
+
+} // namespace
+
+WaitEnd wait_for_chip_stop(const WaitRules& rules) {
+    uint64_t units = 0;
+    WaitEnd end = wait_and_count(rules, units);
+    if (rules.units_waited != nullptr) *rules.units_waited += units;
+    return end;
 }
 
 StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {

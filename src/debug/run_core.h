@@ -33,6 +33,9 @@ enum class RunMode {
 // Starts the chip. `hold` runs between the start and the poll of a keyed or SIGP run,
 // while the chip runs (the code window's prompt and its key).
 void start_chip(RunMode mode, const std::function<void()>& hold = {});
+// Told just before each start's register writes (the debugger's host program runs its
+// on_start before the first one); null for none.
+void set_start_observer(std::function<void()> observer);
 
 // Manual start mode, then DSP := the physical address; reads DMODE and DSP back.
 void load_dsp(uint32_t physical);
@@ -51,6 +54,10 @@ struct WaitRules {
     std::function<uint64_t()> instructions;
     uint64_t max_instructions = no_limit;
     uint64_t max_units = no_limit;  // simulated time spent waiting, in loop passes
+    // Simulated time after which the wait ends without touching the chip (a host's
+    // timer is due); and where the time the wait spent is added, when given.
+    uint64_t wake_units = no_limit;
+    uint64_t* units_waited = nullptr;
     // Spends the passes between two polls: simulated time alone, or the code window's
     // counted loop, which a terminal also waits out in real time.
     void (*spend_passes)(uint32_t passes) = spend_loop_passes;
@@ -60,9 +67,10 @@ struct WaitRules {
     std::function<void()> before_abort;
 };
 
-// Polls ISTAT until an interrupt is pending, a limit is reached or give_up says so. A
-// limit, or giving up on a chip that still shows nothing, aborts it (ISTAT 0x80, then
-// 0x00); a limit is never passed: each pause is cut to what is left of it.
+// Polls ISTAT until an interrupt is pending, a limit is reached, the wake-up time comes
+// or give_up says so. A limit, or giving up on a chip that still shows nothing, aborts
+// it (ISTAT 0x80, then 0x00); a limit is never passed: each pause is cut to what is
+// left of it.
 WaitEnd wait_for_chip_stop(const WaitRules& rules);
 
 // Told of each analysis pass as it is made; false ends the passes at once.

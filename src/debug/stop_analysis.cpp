@@ -4,13 +4,17 @@
 
 #include "chip_window/bit_list.h"
 #include "chip/register_table.h"
+#include "chip/chip_access.h"
+#include "chip/stop_causes.h"
 #include "chip_window/register_window.h"
 #include "chip/stop_texts.h"
 #include "debug/code_window.h"
 #include "debug/run_core.h"
 #include "debug/watch_report.h"
+#include "listing/loaded_listing.h"
 #include "platform/bus.h"
 #include "screen/video.h"
+#include "screen/window.h"
 #include "ui/colors.h"
 #include "ui/message_box.h"
 
@@ -64,7 +68,28 @@ bool show_pass(const StopPass& pass, OneTimeStopShown shown) {
     return true;
 }
 
+StopAnswerer stop_answerer;
+
+// A stop a driver hears of: an interrupt other than the step alone, and not the
+// debugger's own stop instruction.
+bool a_drivers_stop(const StopReport& stop) {
+    if (stop.causes.breakpoint || stop.wait_end != WaitEnd::stopped) return false;
+    uint8_t dma_causes = stop.dstat & stop_cause::dstat_cause_mask & uint8_t(~stop_cause::dstat_single_step);
+    return stop.causes.scsi_interrupt || (stop.causes.dma_interrupt && dma_causes != 0);
+}
+
+// The host's answer: DSP where it loaded it, and its line on the bottom row.
+void answer_the_stop(StopReport& stop) {
+    if (!stop_answerer || !a_drivers_stop(stop)) return;
+    std::string said = stop_answerer(stop);
+    stop.dsp = read_register(reg::DSP);
+    stop.line = line_of_address(stop.dsp);
+    if (!said.empty()) wn_helpline(said.c_str());
+}
+
 } // namespace
+
+void set_stop_answerer(StopAnswerer answerer) { stop_answerer = std::move(answerer); }
 
 uint16_t wait_for_stop(uint16_t top, OneTimeStopShown shown, StopReport* report) {
     WaitEnd end = wait_for_chip_stop(interactive_wait());
@@ -80,6 +105,7 @@ uint16_t wait_for_stop(uint16_t top, OneTimeStopShown shown, StopReport* report)
         return top;
     }
     settle_on_stop(stop);
+    answer_the_stop(stop);
     code_window.exec_line = stop.line;
     if (stop.line == 0) message_box(stop_text::dsp_unknown, error_colour());
     else code_window.cursor_line = stop.line;

@@ -2,6 +2,8 @@
 // The code window's side of a chip stop: the run core's wait and analysis, shown in
 // message boxes.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "debug/stop_report.h"
 
@@ -19,5 +21,12 @@ enum class OneTimeStopShown { as_cursor_reached, not_at_all };
 // The stop's value goes to `report` when one is given.
 uint16_t wait_for_stop(uint16_t top, OneTimeStopShown shown = OneTimeStopShown::as_cursor_reached,
                        StopReport* report = nullptr);
+
+// What answers a driver's stop once its boxes are closed (a host program,
+// host/debugger_host.h): it may act on the machine and load DSP, and the line it gives
+// is shown on the bottom row. Not asked at a plain step, a breakpoint, END OF SCRIPTS
+// or a watch alone. Null for none.
+using StopAnswerer = std::function<std::string(const StopReport&)>;
+void set_stop_answerer(StopAnswerer answerer);
 
 } // namespace zintu

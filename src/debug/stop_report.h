@@ -20,6 +20,7 @@ enum class WaitEnd {
     aborted,            // given up on a chip that showed no stop: it was aborted
     instruction_limit,  // the wait's instruction limit was reached: the chip was aborted
     time_limit,         // the wait's time limit was reached: the chip was aborted
+    woken,              // the wait's wake-up time came first: the chip is left as it is
 };
 
 // One pass of the analysis: the interrupts ISTAT showed pending at its start and the

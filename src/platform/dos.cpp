@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/bounded_read.h"
 #include "platform/console.h"
 
 namespace zintu {
@@ -54,11 +55,6 @@ std::string final_link_target(std::string name) {
     return {};
 }
 
-bool is_regular_file(const std::string& name) {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 std::string find_file_name(const std::string& name) {
@@ -81,9 +77,12 @@ std::string find_file_name(const std::string& name) {
 }
 
 FileHandle open_for_reading(const std::string& name) {
-    std::string actual = find_file_name(name);
-    if (!is_regular_file(actual)) return nullptr;
-    return FileHandle(std::fopen(actual.c_str(), "rb"));
+    std::string why;
+    int fd = open_regular_file(find_file_name(name), why);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return FileHandle(file);
 }
 
 bool read_text_line(char* buffer, int size, std::FILE* file) {

@@ -113,7 +113,7 @@ std::vector<std::string> small_terminal_message(int rows, int cols) {
 [[noreturn]] void refuse_terminal_type() {
     remove_signal_handlers();
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "Zintu cannot use the terminal type \"%s\".\n", term ? term : "");
+    std::fprintf(stderr, "zintu: cannot use the terminal type \"%s\"\n", term ? term : "");
     std::exit(1);
 }
 
@@ -138,7 +138,7 @@ void TerminalConsole::take_terminal_files() {
     } else {
         tty_file_ = std::fopen("/dev/tty", "r+");
         if (tty_file_ == nullptr) {
-            std::fprintf(stderr, "Zintu needs a terminal to run in.\n");
+            std::fprintf(stderr, "zintu: needs a terminal to run in\n");
             std::exit(1);
         }
         in_ = out_ = tty_file_;

@@ -274,7 +274,8 @@ TEST(CommandLine, HelpAndVersionAreOptionsNotListings) {
         std::vector<std::string> args;
         std::string printed;
     };
-    for (const Case& c : {Case{{"--help"}, usage}, Case{{"-demo", "--help"}, usage},
+    const std::string help = usage + "--help     = These lines\n--version  = The program's version\n";
+    for (const Case& c : {Case{{"--help"}, help}, Case{{"-demo", "--help"}, help}, Case{{"?"}, usage},
                           Case{{"--version"}, std::string("zintu ") + ZINTU_VERSION + "\n"},
                           Case{{"m", "--version", "-demo"}, std::string("zintu ") + ZINTU_VERSION + "\n"}}) {
         Harness h;

@@ -46,6 +46,9 @@ TEST_F(AsmTool, BadArgumentsGiveTheUsageAndStatus2) {
                            Bad{"-x s.ss", "zintu-asm: unknown option -x"},
                            Bad{"s.ss -o a.lis -o b.lis", "zintu-asm: -o is given twice"},
                            Bad{"s.ss --header", "zintu-asm: --header needs a file name after it"},
+                           Bad{"s.ss --header s.h --header-names kernel", "zintu-asm: --header-names takes default or driver"},
+                           Bad{"s.ss --header s.h --header-names", "zintu-asm: --header-names takes default or driver"},
+                           Bad{"s.ss --header-names driver", "zintu-asm: --header-names goes with --header FILE.h"},
                            Bad{"s.ss -o both.h --header both.h", "zintu-asm: the listing and the header are one file, both.h; name two"}}) {
         ToolRun r = run_asm(bad.args);
         EXPECT_EQ(r.status, 2) << bad.args;

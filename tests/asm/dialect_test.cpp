@@ -45,6 +45,10 @@ const DialectCase dialect_cases[] = {
     // Directives.
     {"arch", "ARCH 2\nINT 1\n", "INT 1", "98080000 00000001"},
     {"proc_is_a_label", "PROC disk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script", "80080000 00000000"},
+    {"proc_then_its_label_is_one_label", "PROC disk_script:\ndisk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script",
+     "80080000 00000000"},
+    {"proc_without_colon_then_its_label", "PROC disk_script\n    disk_script:\nINT 1\nJUMP disk_script\n", "JUMP disk_script",
+     "80080000 00000000"},
     {"entry_indented_in_lower_case", "x:\n    entry x\nINT 1\n", "    entry x", ""},
     {"extern_without_value_as_address", "EXTERN buffer\nx:\nMOVE 4, buffer, WHEN DATA_IN\n", "MOVE 4, buffer, WHEN DATA_IN",
      "09000004 00000000"},
@@ -114,6 +118,22 @@ TEST(DialectListing, DirectivesCarryNoAddressAndPlaceNothing) {
     EXPECT_EQ(l.substr(4, 29), std::string(29, ' '));
     std::getline(in, l);
     EXPECT_EQ(l.substr(0, 33), "   5 00000000  98080000 00000001 ");  // the ENTRY took no room
+}
+
+TEST(DialectListing, TabsAreWrittenAsBlanksToTheNextMultipleOfEight) {
+    assembler::Assembly a = assembler::assemble("start:\tINT 1\t; one\n\tJUMP\tstart\n;\t\tx\ty\n");
+    ASSERT_TRUE(a.errors.empty());
+    EXPECT_EQ(a.listing.find('\t'), std::string::npos) << a.listing;
+    std::istringstream in(a.listing);
+    std::string l;
+    for (const char* text : {"start:  INT 1   ; one", "        JUMP    start", ";               x       y"}) {
+        std::getline(in, l);
+        ASSERT_GE(l.size(), 33u);
+        EXPECT_EQ(l.substr(33), text);
+    }
+    // The listing's text assembles to itself.
+    EXPECT_EQ(assembler::assemble("start:  INT 1   ; one\n        JUMP    start\n;               x       y\n").listing,
+              a.listing);
 }
 
 struct WarningCase {

@@ -125,6 +125,24 @@ const char* const print_words_c =
     "    return 0;\n"
     "}\n";
 
+// The same with the driver names: the array's words counted by sizeof.
+const char* const print_driver_words_c =
+    "#include <stdio.h>\n"
+    "#include \"driver.h\"\n"
+    "int main(void) {\n"
+    "    for (unsigned i = 0; i < sizeof(NAME) / sizeof(NAME[0]); ++i) printf(\"%08X\\n\", (unsigned)NAME[i]);\n"
+    "    return 0;\n"
+    "}\n";
+
+// The array a header declares first, after `type`, with a program that prints it.
+std::string program_for(const std::string& header, const std::string& type, std::string program) {
+    size_t array = header.find(type);
+    if (array == std::string::npos) return "(no array in the header)";
+    std::string name = header.substr(array + type.size(), header.find('[', array) - array - type.size());
+    for (size_t at; (at = program.find("NAME")) != std::string::npos;) program.replace(at, 4, name);
+    return program;
+}
+
 TEST_P(DriverCorpus, AssemblesCompilesLoadsAndRuns) {
     const CorpusScript& c = GetParam();
     std::string source = (project / "tests/asm/corpus" / c.file).string();
@@ -138,17 +156,19 @@ TEST_P(DriverCorpus, AssemblesCompilesLoadsAndRuns) {
 
     // The header, compiled as a driver's build compiles it, holds the listing's words.
     std::string header = read_file("script.h");
-    size_t array = header.find("static const uint32_t ");
-    ASSERT_NE(array, std::string::npos);
-    std::string name = header.substr(array + 22, header.find('[', array) - array - 22);
-    std::string program = print_words_c;
-    for (size_t at; (at = program.find("NAME")) != std::string::npos;) program.replace(at, 4, name);
-    write_file("print_words.c", program);
+    write_file("print_words.c", program_for(header, "static const uint32_t ", print_words_c));
     ToolRun cc = run_tool("cc -std=c99 -Wall -Wextra -Werror print_words.c -o print_words");
     ASSERT_EQ(cc.status, 0) << cc.err << header;
     std::string listed;
     for (char ch : words) listed += ch == ' ' ? '\n' : ch;
     EXPECT_EQ(run_tool("./print_words").out, listed);
+    ToolRun driver = run_tool(std::string(ZINTU_ASM_BINARY) + " " + source + " --header driver.h --header-names driver");
+    ASSERT_EQ(driver.status, 0) << driver.err;
+    header = read_file("driver.h");
+    write_file("print_driver_words.c", program_for(header, "static ZINTU_SCRIPT_WORD ", print_driver_words_c));
+    cc = run_tool("cc -std=c99 -Wall -Wextra -Werror -pedantic print_driver_words.c -o print_driver_words");
+    ASSERT_EQ(cc.status, 0) << cc.err << header;
+    EXPECT_EQ(run_tool("./print_driver_words").out, listed);
 
     // The listing's own words, and its source column back to the same listing.
     std::string from_listing;

@@ -291,6 +291,8 @@ TEST_F(BusWorld, AgreedSdtrWithSxferLeftAsynchronousIsAGrossErrorThatMovesNothin
     EXPECT_TRUE(contains(r.out, "line 22: MOVE 512, block, WHEN DATA_OUT\n") ||
                 contains(r.out, "MOVE 1, scsi_status, WHEN STATUS\n")) << r.out;
     EXPECT_EQ(block_of("zero.img", 2), std::string(512, '\0'));
+    ToolRun summary = run("SYNC.LIS SYNC.LIS --bus bus.toml");  // a suite's line names the cause
+    EXPECT_TRUE(contains(summary.out, "FAIL SYNC.LIS: not an interrupt instruction: gross error (SSTAT0 0x08); ")) << summary.out;
 }
 
 TEST_F(BusWorld, AgreedSdtrWithSxferSetByTheHostMovesTheData) {

@@ -93,6 +93,7 @@ TEST(HostRules, AFileWithoutHostTablesHasNoRules) {
 }
 
 struct ValueCase {
+    const char* name;
     const char* expression;
     std::optional<uint32_t> value;
     const char* error;
@@ -112,19 +113,21 @@ TEST_P(HostValue, IsComputedFromNumbersLabelsAndRegisters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, HostValue, ::testing::Values(
-    ValueCase{"0x10", 0x10, ""},
-    ValueCase{"table + 4", 0x30004, ""},
-    ValueCase{"DBC - 0x100 + 2", 0x102, ""},
-    ValueCase{"lowest_bit(SFBR) - 1", 2, ""},
-    ValueCase{"lowest_bit(SFBR - 0x80)", 3, ""},
-    ValueCase{"0 - 1", 0xFFFFFFFF, ""},
-    ValueCase{"lowest_bit(0)", std::nullopt, "\"lowest_bit(0)\": lowest_bit of 0: no bit is set"},
-    ValueCase{"nowhere + 1", std::nullopt, "\"nowhere + 1\": no label or register nowhere"},
-    ValueCase{"4 4", std::nullopt, "\"4 4\": unexpected '4'"},
-    ValueCase{"0x1FFFFFFFF", std::nullopt, "\"0x1FFFFFFFF\": 0x1FFFFFFFF is not a 32-bit number"},
-    ValueCase{"lowest_bit(4", std::nullopt, "\"lowest_bit(4\": lowest_bit( has no closing ')'"}));
+    ValueCase{"Hexadecimal", "0x10", 0x10, ""},
+    ValueCase{"LabelPlusNumber", "table + 4", 0x30004, ""},
+    ValueCase{"RegisterMinusAndPlus", "DBC - 0x100 + 2", 0x102, ""},
+    ValueCase{"LowestBitOfARegister", "lowest_bit(SFBR) - 1", 2, ""},
+    ValueCase{"LowestBitOfADifference", "lowest_bit(SFBR - 0x80)", 3, ""},
+    ValueCase{"WrapsBelowZero", "0 - 1", 0xFFFFFFFF, ""},
+    ValueCase{"LowestBitOfZero", "lowest_bit(0)", std::nullopt, "\"lowest_bit(0)\": lowest_bit of 0: no bit is set"},
+    ValueCase{"UnknownName", "nowhere + 1", std::nullopt, "\"nowhere + 1\": no label or register nowhere"},
+    ValueCase{"TwoNumbersWithoutOperator", "4 4", std::nullopt, "\"4 4\": unexpected '4'"},
+    ValueCase{"WiderThan32Bits", "0x1FFFFFFFF", std::nullopt, "\"0x1FFFFFFFF\": 0x1FFFFFFFF is not a 32-bit number"},
+    ValueCase{"UnclosedParenthesis", "lowest_bit(4", std::nullopt, "\"lowest_bit(4\": lowest_bit( has no closing ')'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FlagCase {
+    const char* name;
     const char* text;
     bool good;
     HostRule::Then then;
@@ -150,16 +153,17 @@ TEST_P(OnIntFlag, ReadsTheSimpleForms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, OnIntFlag, ::testing::Values(
-    FlagCase{"0xff01=resume:wait_reselect", true, HostRule::Then::resume_at_label, 0xff01, "wait_reselect"},
-    FlagCase{"0xff00=end:success", true, HostRule::Then::end_success, 0xff00, ""},
-    FlagCase{"7=end:failure", true, HostRule::Then::end_failure, 7, ""},
-    FlagCase{"0x10=resume:dsp", true, HostRule::Then::resume_at_dsp, 0x10, ""},
-    FlagCase{"0x10=resume:dsp+8", true, HostRule::Then::resume_past_dsp, 0x10, ""},
-    FlagCase{"0x10", false, {}, 0, ""},
-    FlagCase{"0x10=jump:here", false, {}, 0, ""},
-    FlagCase{"x=end:success", false, {}, 0, ""},
-    FlagCase{"0x10=end:later", false, {}, 0, ""},
-    FlagCase{"0x10=resume:", false, {}, 0, ""}));
+    FlagCase{"ResumeAtLabel", "0xff01=resume:wait_reselect", true, HostRule::Then::resume_at_label, 0xff01, "wait_reselect"},
+    FlagCase{"EndSuccess", "0xff00=end:success", true, HostRule::Then::end_success, 0xff00, ""},
+    FlagCase{"EndFailureDecimal", "7=end:failure", true, HostRule::Then::end_failure, 7, ""},
+    FlagCase{"ResumeAtDsp", "0x10=resume:dsp", true, HostRule::Then::resume_at_dsp, 0x10, ""},
+    FlagCase{"ResumePastDsp", "0x10=resume:dsp+8", true, HostRule::Then::resume_past_dsp, 0x10, ""},
+    FlagCase{"NoAction", "0x10", false, {}, 0, ""},
+    FlagCase{"UnknownAction", "0x10=jump:here", false, {}, 0, ""},
+    FlagCase{"VectorNotANumber", "x=end:success", false, {}, 0, ""},
+    FlagCase{"UnknownEnd", "0x10=end:later", false, {}, 0, ""},
+    FlagCase{"ResumeWithoutPlace", "0x10=resume:", false, {}, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zintu

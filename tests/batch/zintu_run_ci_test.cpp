@@ -29,7 +29,7 @@ TEST_F(ZintuRunCi, BadArgumentsAreNamedByTheProgram) {
                           Case{"DEMO.LIS --report xml", "zintu-run: --report: 'xml' is not 'text' or 'json'\n"},
                           Case{"DEMO.LIS --dump 4000:0000", "zintu-run: --dump: '4000:0000' is not ADDR,LEN\n"},
                           Case{"DEMO.LIS --expect-bytes 0x40000=5", "zintu-run: --expect-bytes: '0x40000=5' has no whole bytes"},
-                          Case{"DEMO.LIS --frobnicate", "zintu-run: The following argument was not expected: --frobnicate\n"},
+                          Case{"DEMO.LIS --frobnicate", "zintu-run: unknown option --frobnicate\n"},
                           Case{"DEMO.LIS --start ''", "zintu-run: --start: an empty value\n"},
                           Case{"DEMO.LIS --expect-int ''", "zintu-run: --expect-int: an empty value\n"},
                           Case{"", "zintu-run: no listing to run\n"}}) {
@@ -110,10 +110,29 @@ TEST_F(ZintuRunCi, MemoryIsDumpedAndCheckedAfterTheStop) {
                                       "(1 of 5 bytes differ)\n"))
         << differs.out;
 
-    for (const char* bad : {"--dump nosuch,4", "--expect-bytes FFFF:FFFF=0001", "--dump 0xFFFFF,2"}) {
-        ToolRun named = run(demo_ + " " + bad);
-        EXPECT_EQ(named.status, 2) << bad << named.out;
+}
+
+// An ADDR that names nothing is the command line's fault: said before anything runs.
+TEST_F(ZintuRunCi, AnAddressThatNamesNothingIsRefusedBeforeTheStart) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    assemble_to("OWN.LIS", "; expect: bytes nowhere=00\nstart:\nINT 1\n");
+    for (const Case& c : {Case{"--dump nosuch,4", "zintu-run: --dump: nosuch is no label or definition of the listing\n"},
+                          Case{"--expect-bytes FFFF:FFFF=0001",
+                               "zintu-run: --expect-bytes: FFFF:FFFF reaches past the PC's memory (the first MiB)\n"},
+                          Case{"--dump 0xFFFFF,2", "zintu-run: --dump: 0xFFFFF reaches past the PC's memory (the first MiB)\n"}}) {
+        std::filesystem::remove("trace.txt");
+        ToolRun named = run(demo_ + " " + c.args, "ZINTU_TRACE=trace.txt");
+        EXPECT_EQ(named.status, 2) << c.args << named.out;
+        EXPECT_EQ(named.err, c.message) << c.args;
+        EXPECT_EQ(named.out, "") << c.args;
+        EXPECT_FALSE(contains(read_file("trace.txt"), "MOVE")) << c.args << ": the script ran";  // the load's reset only
     }
+    ToolRun own = run("OWN.LIS");
+    EXPECT_EQ(own.status, 2);
+    EXPECT_EQ(own.err, "zintu-run: OWN.LIS: expect: bytes nowhere is no label or definition of the listing\n");
 }
 
 TEST_F(ZintuRunCi, TheJsonReportHoldsTheStopRegistersAndDumps) {
@@ -167,7 +186,7 @@ TEST_F(ZintuRunCi, AFolderOfScriptsIsATestSuite) {
               "2 passed, 2 failed\n");
     std::string xml = read_file("junit.xml");
     EXPECT_TRUE(contains(xml, "<testsuite name=\"zintu-run\" tests=\"4\" failures=\"2\" errors=\"0\"")) << xml;
-    EXPECT_TRUE(contains(xml, "<testcase classname=\"zintu-run\" name=\"suite/b_wrong.LIS\"")) << xml;
+    EXPECT_TRUE(contains(xml, "<testcase classname=\"suite\" name=\"suite/b_wrong.LIS\"")) << xml;
     EXPECT_TRUE(contains(xml, "<failure message=\"expected 0x4, got 0x3; stopped by line 2: INT 3\" type=\"stop\">DMA "
                               "Interrupt received\n"))
         << xml;
@@ -240,6 +259,88 @@ TEST_F(ZintuRunCi, SuiteOutcomesOfEveryKind) {
     ToolRun none = run("empty");
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "zintu-run: no listing (*.LIS) in empty\n");
+}
+
+} // namespace
+} // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// A summary line names the SCSI cause of a stop, in the text, JSON and JUnit reports.
+TEST_F(ZintuRunCi, SummariesNameTheScsiCause) {
+    assemble_to("TIMEOUT.LIS", "start:\nSELECT ATN 3, start\nINT 1\n");
+    assemble_to("MISMATCH.LIS", "identify = {0x80}\nstart:\nSELECT ATN 0, start\nMOVE 1, identify, WHEN DATA_IN\nINT 1\n");
+    struct Case {
+        const char* args;
+        const char* summary;
+    };
+    for (const Case& c :
+         {Case{"TIMEOUT.LIS --expect-int 1", "expected 0x1, got selection timeout (SSTAT0 0x20); stopped by line 2: "},
+          Case{"TIMEOUT.LIS", "not an interrupt instruction: selection timeout (SSTAT0 0x20); stopped by line 2: "},
+          Case{"MISMATCH.LIS", "not an interrupt instruction: phase mismatch (SSTAT0 0x80); stopped by line 4: "}}) {
+        ToolRun r = run(std::string(c.args) + " --report json --junit j.xml");
+        EXPECT_EQ(r.status, 1) << c.args;
+        nlohmann::json j = nlohmann::json::parse(r.out, nullptr, false);
+        EXPECT_EQ(j.value("summary", "").rfind(c.summary, 0), 0u) << c.args << ": " << j.value("summary", "");
+        EXPECT_TRUE(contains(read_file("j.xml"), std::string("<failure message=\"") + c.summary)) << read_file("j.xml");
+    }
+    ToolRun suite = run("TIMEOUT.LIS MISMATCH.LIS --expect-int 1");
+    EXPECT_TRUE(contains(suite.out, "FAIL TIMEOUT.LIS: expected 0x1, got selection timeout (SSTAT0 0x20); ")) << suite.out;
+    EXPECT_TRUE(contains(suite.out, "FAIL MISMATCH.LIS: expected 0x1, got phase mismatch (SSTAT0 0x80); ")) << suite.out;
+}
+
+} // namespace
+} // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// JUnit as CI services read it: counts with skipped on both levels, the folder as the
+// class, each script's exit status as a property.
+TEST_F(ZintuRunCi, JunitCarriesSkippedTheFolderAsClassAndEachStatus) {
+    std::filesystem::create_directory("checks");
+    assemble_to("checks/pass.LIS", "start:\nINT 1\n");
+    assemble_to("checks/loop.LIS", "start:\nJUMP start\n");
+    assemble_to("top.LIS", "start:\nINT 2\n  ; expect: int 3\n");
+    ToolRun r = run("checks top.LIS --max-instructions 50 --junit j.xml");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    std::string xml = read_file("j.xml");
+    EXPECT_TRUE(contains(xml, "<testsuites name=\"zintu-run\" tests=\"3\" failures=\"2\" errors=\"0\" skipped=\"0\" ")) << xml;
+    EXPECT_TRUE(contains(xml, "<testsuite name=\"zintu-run\" tests=\"3\" failures=\"2\" errors=\"0\" skipped=\"0\" ")) << xml;
+    struct Case {
+        const char* classname;
+        const char* name;
+        int status;
+    };
+    for (const Case& c : {Case{"checks", "checks/loop.LIS", 124}, Case{"checks", "checks/pass.LIS", 0}, Case{".", "top.LIS", 1}}) {
+        std::string head = std::string("<testcase classname=\"") + c.classname + "\" name=\"" + c.name + "\" time=\"";
+        size_t at = xml.find(head);
+        ASSERT_NE(at, std::string::npos) << head << "\n" << xml;
+        std::string property = "<properties><property name=\"status\" value=\"" + std::to_string(c.status) + "\"/></properties>";
+        EXPECT_EQ(xml.find("<properties>", at), xml.find(property, at)) << c.name << "\n" << xml;
+    }
+}
+
+// A name with a line end, a tab or an escape sequence stays on its line in the text
+// report and sends no terminal control; in XML attributes those are references.
+TEST_F(ZintuRunCi, NamesWithControlCharactersAreEscapedInEveryReport) {
+    std::filesystem::create_directory("odd");
+    assemble_to("odd/a\tb.LIS", "start:\nINT 1\n");
+    assemble_to("odd/c\nd.LIS", "start:\nINT 1\n");
+    assemble_to("odd/e\x1b[31mf.LIS", "start:\nINT 1\n");
+    ToolRun r = run("odd --junit j.xml");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "PASS odd/a\\tb.LIS: INT 0x1; stopped by line 2: INT 1\n"
+              "PASS odd/c\\nd.LIS: INT 0x1; stopped by line 2: INT 1\n"
+              "PASS odd/e\\x1b[31mf.LIS: INT 0x1; stopped by line 2: INT 1\n"
+              "3 passed, 0 failed\n");
+    std::string xml = read_file("j.xml");
+    EXPECT_TRUE(contains(xml, "name=\"odd/a&#9;b.LIS\"")) << xml;
+    EXPECT_TRUE(contains(xml, "name=\"odd/c&#10;d.LIS\"")) << xml;
+    EXPECT_TRUE(contains(xml, "name=\"odd/e\xEF\xBF\xBD[31mf.LIS\"")) << xml;
+    EXPECT_EQ(xml.find('\x1b'), std::string::npos);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "asm/assembler.h"
 #include "chip/register_table.h"
+#include "host/debugger_host.h"
 #include "support/harness.h"
 #include "support/screen_reading.h"
 #include "support/temp_folder.h"
@@ -85,6 +86,64 @@ TEST_F(BusWorldDebugger, TheUserResumesAtTheWaitForTheReselectionAndTheCommandCo
     h.then([&] { EXPECT_EQ(register_value(reg::DSPS), "0000ff00") << h.screen_dump(); });
     h.run({"-T.LIS"});
     ASSERT_EQ(boxes.size(), 2u);
+}
+
+// ZINTU_HOST: the host program answers each stop once its box is closed, and the
+// user's start key goes on from where it loaded DSP.
+class HostInTheDebugger : public BusWorldDebugger {
+protected:
+    HostInTheDebugger() {
+        std::string path = temp_ / "host.lua";
+        std::ofstream(path) << "function on_stop(stop)\n"
+                               "  if stop.vector == 0xff01 then resume('bad')\n"
+                               "  elseif stop.vector == 0xbad0 then log('given up'); finish(false, 'no data')\n"
+                               "  end\n"
+                               "end\n";
+        std::string why;
+        EXPECT_TRUE(install_debugger_host(path, why)) << why;
+    }
+    ~HostInTheDebugger() override { remove_debugger_host(); }
+};
+
+TEST_F(HostInTheDebugger, AnswersEachStopAndTheUsersStartKeyGoesOnFromIt) {
+    cursor_to(6);
+    key('d');
+    key('r');
+    close_box("DMA Interrupt received");  // INT 0xff01: the host resumes at bad, not past the INT
+    h.when_on_screen("host: resumed at bad", key::enter);
+    h.then([&] {
+        EXPECT_EQ(register_value(reg::DSPS), "0000ff01") << h.screen_dump();
+        EXPECT_TRUE(h.on_screen(">>bad:")) << h.screen_dump();  // DSP loaded as D loads it
+    });
+    key('r');  // no D: the host has loaded DSP
+    close_box("DMA Interrupt received");
+    h.when_on_screen("host: finished in failure: no data; given up", key::enter);
+    h.then([&] { EXPECT_EQ(register_value(reg::DSPS), "0000bad0") << h.screen_dump(); });
+    h.run({"-T.LIS"});
+    ASSERT_EQ(boxes.size(), 2u);
+}
+
+class HostStartingElsewhere : public BusWorldDebugger {
+protected:
+    HostStartingElsewhere() {
+        std::string path = temp_ / "host.lua";
+        std::ofstream(path) << "function on_start() resume('bad') end\n"
+                               "function on_stop(stop) finish(stop.vector == 0xbad0, 'started at bad') end\n";
+        std::string why;
+        EXPECT_TRUE(install_debugger_host(path, why)) << why;
+    }
+    ~HostStartingElsewhere() override { remove_debugger_host(); }
+};
+
+TEST_F(HostStartingElsewhere, OnStartRunsBeforeTheFirstStartAndLoadsDsp) {
+    cursor_to(6);
+    key('d');
+    key('r');  // on_start loads DSP at bad before the start's writes
+    close_box("DMA Interrupt received");
+    h.when_on_screen("host: finished in success: started at bad", key::enter);
+    h.then([&] { EXPECT_EQ(register_value(reg::DSPS), "0000bad0") << h.screen_dump(); });
+    h.run({"-T.LIS"});
+    ASSERT_EQ(boxes.size(), 1u);
 }
 
 class ParityInTheDebugger : public BusWorldDebugger {

@@ -254,7 +254,7 @@ TEST_P(TerminalRefused, WithAMessageAndStatusOneLeavingTheTerminalAlone) {
     ASSERT_TRUE(s.wait_exit(status)) << s.screen_dump();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(s.screen_contains(std::string("Zintu cannot use the terminal type \"") + GetParam().term + "\"."))
+    EXPECT_TRUE(s.screen_contains(std::string("zintu: cannot use the terminal type \"") + GetParam().term + "\""))
         << s.screen_dump();
     EXPECT_EQ(s.output().find('\x1b'), std::string::npos) << "the terminal was written to";
     EXPECT_TRUE(s.line_mode_cooked());

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
 TEST(BusDescription, AFileThatCannotBeReadSaysSo) {
     std::string error;
     EXPECT_FALSE(read_bus_description("/nonexistent/bus.toml", error));
-    EXPECT_EQ(error, "/nonexistent/bus.toml: the bus description cannot be read");
+    EXPECT_EQ(error, "/nonexistent/bus.toml: the bus description cannot be read: no such file or directory");
 }
 
 } // namespace

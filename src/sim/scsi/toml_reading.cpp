@@ -1,7 +1,6 @@
 #include "sim/scsi/toml_reading.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/bounded_read.h"
 
 namespace zintu::sim {
 
@@ -18,12 +17,12 @@ std::vector<const toml::table*> tables(const toml::node* node, const std::string
 }
 
 std::optional<std::string> read_bus_file(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": the bus description cannot be read";
+    std::string text;
+    if (std::string why = read_bounded_file(path, largest_text_file, text); !why.empty()) {
+        error = path + ": the bus description cannot be read: " + why;
         return std::nullopt;
     }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text;
 }
 
 } // namespace zintu::sim
