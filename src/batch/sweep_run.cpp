@@ -141,7 +141,7 @@ std::string words_of(const nlohmann::ordered_json& bits) {
 // report (batch/json_report.h), whose keys are fixed.
 std::string how_it_ended(const BatchResult& r, const nlohmann::ordered_json& json) {
     bool limit = r.end == RunEnd::instruction_limit || r.end == RunEnd::time_limit;
-    bool host_ended = !r.failures.empty() && r.failures.front().rfind("a host rule", 0) == 0;
+    bool host_ended = !r.failures.empty() && r.failures.front().find(" ended the run in failure") != std::string::npos;
     if (limit || r.failures.empty() || host_ended || !json.contains("stop")) return r.summary;
     const nlohmann::ordered_json& s = json["stop"];
     std::string stop = s.value("ran_off_end", false) ? "ran off the end of the script"

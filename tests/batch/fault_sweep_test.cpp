@@ -284,6 +284,28 @@ TEST_F(FaultSweep, DiskImagesAreCopiesAndTheirBlocksAreCompared) {
     EXPECT_TRUE(std::filesystem::is_empty("tmp"));  // and the copies are gone
 }
 
+// The host goes with every run: the shipped READ driver's Lua host judges each fault's
+// end; a host program that fails at a fault is an outcome of its own.
+TEST_F(FaultSweep, EveryRunHasTheHostAndAFailingHostFailsTheSweep) {
+    for (const char* name : {"READ.SS", "read.toml", "read.lua"})
+        std::ofstream(name, std::ios::binary) << read_file(std::string(ZINTU_DATA_DIR) + "/hosts/" + name);
+    assemble_to("READ.LIS", read_file("READ.SS"));
+    ToolRun r = run("READ.LIS --bus read.toml --sweep --sweep-kinds busy,write-protect");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "failed cleanly  host read.lua ended the run in failure: status 0x08")) << r.out;
+    EXPECT_TRUE(contains(r.out, "sweep: 2 runs: 1 recovered, 1 failed cleanly, 0 hung, 0 data differs\n")) << r.out;
+
+    std::ofstream("fragile.lua", std::ios::binary) << "function on_stop(stop)\n"
+                                                      "  if stop.sstat0 ~= 0 then error('a SCSI stop') end\n"
+                                                      "  finish(true, 'done')\n"
+                                                      "end\n";
+    ToolRun fragile = sweep("--host fragile.lua --sweep-kinds busy,no-answer");
+    EXPECT_EQ(fragile.status, 1) << fragile.err;
+    EXPECT_TRUE(contains(table_line(fragile.out, reader_rows[1]), " host failed ")) << fragile.out;
+    EXPECT_TRUE(contains(fragile.out, "sweep: 2 runs: 1 recovered, 0 failed cleanly, 0 hung, 0 data differs, 1 host failed\n"))
+        << fragile.out;
+}
+
 TEST_F(FaultSweep, OfTheShippedScriptNamesThePathsItDoesNotRecoverFrom) {
     ToolRun r = run(std::string(ZINTU_DATA_DIR) + "/DISC.LIS --bus " + ZINTU_DATA_DIR + "/bus-example.toml --sweep");
     EXPECT_EQ(r.status, 0) << r.err;  // nothing hangs, nothing differs silently
