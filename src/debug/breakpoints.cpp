@@ -1,5 +1,7 @@
 #include "debug/breakpoints.h"
 
+#include <algorithm>
+
 #include "listing/loader.h"
 #include "platform/history.h"
 #include "platform/program_owner.h"
@@ -101,6 +103,31 @@ uint16_t breakpoint_line_at(FarPtr code_address) {
 bool breakpoint_planted_at(FarPtr code_address) { return breakpoint_line_at(code_address) != 0; }
 
 bool breakpoint_slots_live() { return slots_are_live(); }
+
+std::vector<uint16_t> planted_breakpoint_lines() {
+    std::vector<uint16_t> lines;
+    if (!slots_are_live()) return lines;
+    for (const BreakpointSlot& slot : breakpoints.breakpoint_slots)
+        if (slot.line != 0) lines.push_back(slot.line);
+    return lines;
+}
+
+void plant_just(const std::vector<uint16_t>& lines) {
+    auto wanted = [&lines](uint16_t line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    for (uint16_t line : planted_breakpoint_lines())
+        if (!wanted(line)) toggle_breakpoint(line);
+    std::vector<uint16_t> planted = planted_breakpoint_lines();
+    for (uint16_t line : lines)
+        if (std::find(planted.begin(), planted.end(), line) == planted.end()) toggle_breakpoint(line);
+}
+
+std::vector<uint32_t> planted_breakpoint_addresses() {
+    std::vector<uint32_t> addresses;
+    if (!slots_are_live()) return addresses;
+    for (const BreakpointSlot& slot : breakpoints.breakpoint_slots)
+        if (slot.line != 0) addresses.push_back(slot.code_address.physical());
+    return addresses;
+}
 
 bool set_one_time_stop(FarPtr code_address) {
     clear_one_time_stop();

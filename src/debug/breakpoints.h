@@ -4,6 +4,7 @@
 // back exactly when the breakpoint is removed. Eight slots, used in index order.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "listing/loaded_listing.h"
 
@@ -50,6 +51,12 @@ uint16_t breakpoint_line_at(FarPtr code_address);
 
 // Whether the slots count: not from a load until the first toggle after it.
 bool breakpoint_slots_live();
+// The physical code addresses of the breakpoints planted now, and their lines.
+std::vector<uint32_t> planted_breakpoint_addresses();
+std::vector<uint16_t> planted_breakpoint_lines();
+// Removes every breakpoint on another line and plants one on each of these lines that
+// has none.
+void plant_just(const std::vector<uint16_t>& lines);
 
 // Plants the one-time stop at a code address (after taking away one still planted);
 // false, with nothing planted, when the code there cannot be patched.

@@ -144,15 +144,17 @@ void find_in_listing() {
 // ---- the starts
 
 // Every start from this window waits for the stop and shows where the chip stands.
-void run_until_stop(RunMode mode, const std::function<void()>& hold = {}) {
+StopReport run_until_stop(RunMode mode, const std::function<void()>& hold = {}) {
     start_chip(mode, hold);
-    cw.top_line = wait_for_stop(cw.top_line);
+    StopReport stop;
+    cw.top_line = wait_for_stop(cw.top_line, OneTimeStopShown::as_cursor_reached, &stop);
+    return stop;
 }
 
 void slow_run_step(Session& s, RunMode mode) {
-    run_until_stop(mode);
+    StopReport stop = run_until_stop(mode);
     pace_slow_run(register_files.poll_speed);
-    s.slow_run_next = slow_run_goes_on();
+    s.slow_run_next = slow_run_goes_on(stop);
 }
 
 void keyed_run() {
@@ -248,8 +250,9 @@ constexpr CommandKey command_keys[] = {
     {scan::g, "G=Go_Regs", Start::none, [](Session&) { register_window(); }},
     {scan::slash, "/=FIND", Start::none, [](Session&) { find_in_listing(); }},
     {scan::esc, nullptr, Start::none, [](Session& s) { s.leave = true; }},
-    // The slow run's next step: what the slow run does by itself after a plain step.
-    {scan::f, nullptr, Start::none, [](Session& s) { slow_run_step(s, RunMode::next_slow_step); }},
+    // The slow run's next step, typed: a start of its own, as W is (the steps the slow
+    // run goes on with by itself are not).
+    {scan::f, nullptr, Start::key, [](Session& s) { slow_run_step(s, RunMode::next_slow_step); }},
     {scan::p, nullptr, Start::key, [](Session&) { sigp_run(); }},
     {scan::k, nullptr, Start::key, [](Session&) { keyed_run(); }},
     {scan::l, nullptr, Start::by_handler, loop_run},
@@ -257,6 +260,7 @@ constexpr CommandKey command_keys[] = {
     {scan::o, nullptr, Start::key, [](Session&) { cw.top_line = step_over(cw.top_line); }},
     {scan::u, nullptr, Start::none, [](Session&) { cw.top_line = step_back_one_instruction(cw.top_line); }},
     {scan::backspace, nullptr, Start::none, [](Session&) { cw.top_line = back_to_last_start(cw.top_line); }},
+    {scan::t, nullptr, Start::none, [](Session&) { cw.top_line = back_to_last_stop(cw.top_line); }},
     {scan::home, nullptr, Start::none, [](Session&) { move_home(); }},
     {scan::up, nullptr, Start::none, [](Session&) { move_up(); }},
     {scan::pgup, nullptr, Start::none, [](Session&) { page_up(); }},
@@ -295,11 +299,12 @@ void key_loop(Session& s) {
     while (!s.leave) {
         draw_listing(s);
         if (s.phase_window != nullptr) show_bus_phase(s.phase_window);
-        uint8_t c = scan::f;
-        if (s.slow_run_next) refresh_screen();  // each step of the slow run is seen
-        else c = scan_code_of(read_key());
-        s.slow_run_next = false;
-        if (const CommandKey* k = command_of(c)) perform(s, *k);
+        if (s.slow_run_next) {
+            refresh_screen();  // each step of the slow run is seen
+            slow_run_step(s, RunMode::next_slow_step);
+        } else if (const CommandKey* k = command_of(scan_code_of(read_key()))) {
+            perform(s, *k);
+        }
     }
 }
 

@@ -29,7 +29,8 @@ void pace_slow_run(int16_t poll_speed) {
     for (int k = 0; k < sleeps; ++k) sleep_one_second();
 }
 
-bool slow_run_goes_on() {
+bool slow_run_goes_on(const StopReport& stop) {
+    if (stop.causes.watch) return false;  // its box was the stop's report: the user looks first
     return !key_waiting() && register_table[reg::DSTAT].last_low_byte == dstat_plain_step;
 }
 

@@ -2,6 +2,8 @@
 // The slow run's pace between its steps, as the code window keeps it.
 #include <cstdint>
 
+#include "debug/stop_report.h"
+
 namespace zintu {
 
 // The slow run's pause after a step, by the SPEED setting (compared unsigned): an empty
@@ -9,7 +11,7 @@ namespace zintu {
 // (at most five) from 10 up.
 void pace_slow_run(int16_t poll_speed);
 // After the pause: another step follows when no key is waiting and the step ended as a
-// plain single step with the DMA FIFO empty.
-bool slow_run_goes_on();
+// plain single step with the DMA FIFO empty, and not on watched memory.
+bool slow_run_goes_on(const StopReport& stop);
 
 } // namespace zintu

@@ -9,6 +9,7 @@
 #include "chip_window/register_window.h"
 #include "chip/stop_texts.h"
 #include "debug/code_window.h"
+#include "debug/going_back.h"
 #include "debug/run_core.h"
 #include "debug/watch_report.h"
 #include "listing/loaded_listing.h"
@@ -101,6 +102,7 @@ uint16_t wait_for_stop(uint16_t top, OneTimeStopShown shown, StopReport* report)
     }
     if (code_window.loop_counter != 0 && stop.causes.breakpoint) {  // a loop iteration's end
         note_chip_stopped();
+        note_stop(stop);
         if (report != nullptr) *report = stop;
         return top;
     }
@@ -110,6 +112,7 @@ uint16_t wait_for_stop(uint16_t top, OneTimeStopShown shown, StopReport* report)
     if (stop.line == 0) message_box(stop_text::dsp_unknown, error_colour());
     else code_window.cursor_line = stop.line;
     note_chip_stopped();
+    note_stop(stop);
     std::string notice = bus().take_notice();  // a trace that lost lines, said once
     if (!notice.empty()) message_box(notice.c_str(), error_colour());
     if (report != nullptr) *report = stop;

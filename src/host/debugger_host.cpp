@@ -32,9 +32,16 @@ std::unique_ptr<DebuggerHost> debugger_host;
     if (debugger_host) debugger_host->fresh = true;
 });
 
+// The program's file by its own name: the bottom row has room for little else.
+std::string short_place(const DebuggerHost& h, const std::string& why) {
+    size_t slash = h.path.rfind('/');
+    if (slash == std::string::npos || why.rfind(h.path, 0) != 0) return why;
+    return h.path.substr(slash + 1) + why.substr(h.path.size());
+}
+
 void fail(DebuggerHost& h, const std::string& why) {
     h.program.reset();
-    h.failure = "host failed: " + why;
+    h.failure = "host failed: " + short_place(h, why);
     h.failure_shown = false;
 }
 

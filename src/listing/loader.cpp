@@ -151,8 +151,6 @@ void read_listing(ListingLoad& load, ListingReader& reader) {
     collect_symbols(load);
 }
 
-void wait_key() { read_key(); }
-
 // The load box's own words are fixed and ask for nothing: while it waits, the status
 // row says that a key is wanted, and is given back after it.
 constexpr const char* press_a_key = "Press a key";
@@ -241,7 +239,7 @@ uint16_t load_listing(WindowHandle window, const char* name, ListingLoad& load) 
     if (!reader.is_open()) {
         size_t room = window_width - std::strlen("ERROR: Can't find file=") - 1;
         wn_printf(window, "\nERROR: Can't find file=%s \nPress key to continue", fitted(name, room).c_str());
-        wait_key();
+        wait_key_said_on_status_row();
         return 0;
     }
     wn_putsa(window, 4, 32, "Loading File", make_attr(7, 4, 0, 0x80));

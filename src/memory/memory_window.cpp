@@ -33,6 +33,9 @@ constexpr uint8_t field_attr = 7;
 
 constexpr uint8_t scan_f = 0x21;
 constexpr uint8_t scan_w = 0x11;
+constexpr uint8_t scan_o = 0x18;
+
+ByteQuestion who_wrote = nullptr;
 
 // One opening of the window: segment S is fixed, P pages and scrolls inside it.
 struct MemoryView {
@@ -153,12 +156,22 @@ bool act_on_key(MemoryView& m, uint8_t scan_code) {
         draw_page(m);
         break;
     case scan_w: watch_marked_byte(m.segment, m.selected_offset()); break;
+    case scan_o:
+        if (who_wrote == nullptr) break;
+        who_wrote(FarPtr{m.segment, m.selected_offset()}.physical());
+        draw_page(m);
+        break;
     default: break;
     }
     return true;
 }
 
 } // namespace
+
+bool install_who_wrote(ByteQuestion question) {
+    who_wrote = question;
+    return true;
+}
 
 void ask_dump_address() {
     uint16_t attr = window_attr();

@@ -21,6 +21,12 @@ extern MemoryWindowState memory_window;
 // without both numbers says so and opens nothing.
 void ask_dump_address();
 
+// The memory window's O: who wrote the marked byte. What it does is the debugger's (it
+// may take the whole machine back to that write); the window then draws its page again.
+// Installed once, when the program's globals are made; without one, O does nothing.
+using ByteQuestion = void (*)(uint32_t physical);
+bool install_who_wrote(ByteQuestion question);
+
 // Opens the memory window on address with this title and runs its keys until Esc.
 // When the window cannot be opened it returns at once, having touched no memory.
 void open_memory_window(FarPtr address, const char* title);

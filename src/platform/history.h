@@ -21,6 +21,31 @@ enum class BackResult : uint8_t {
     no_earlier_state,  // nothing kept reaches that far back: nothing changed
 };
 
+// A write into a byte, as the history found it.
+struct ByteWrite {
+    enum class By : uint8_t {
+        chip,       // an instruction of the script (a move into memory, a register stored)
+        access,     // a write through the hardware primitives (a poke, a batch host's write)
+        program,    // the program's write into its own memory (a load, a breakpoint, a patch)
+    };
+    By by = By::chip;
+    uint32_t address = 0;
+    uint8_t old_value = 0, new_value = 0;
+    uint64_t instructions = 0;  // the chip's count then (for the chip: its instruction's)
+    uint32_t instruction = 0;   // the chip: where the writing instruction was fetched
+};
+
+struct ByteWriteAnswer {
+    enum class Result : uint8_t {
+        found,
+        before_history,    // not written since the history began (a load, a reset)
+        further_back,      // not within what the history still keeps
+        not_memory,        // the address is no plain memory (a card register, nothing)
+    };
+    Result result = Result::further_back;
+    ByteWrite write;
+};
+
 class History {
 public:
     virtual ~History() = default;
@@ -46,6 +71,27 @@ public:
     // The chip's count of instructions fetched, as the machine now stands (after a step
     // back, one fewer).
     virtual uint64_t instructions() const { return 0; }
+
+    // The user is shown a stop on a breakpoint or a watch where the machine stands: that
+    // stop is not one `back_to_last_stop` goes back to.
+    virtual void mark_stop() {}
+    // A reverse continue: back to where the breakpoints at these code addresses (as
+    // they are planted now) or the write watches (as they are set now) last stopped the
+    // chip, or would have, since the latest start before now; with none, to that start.
+    // A breakpoint's hit is the chip about to fetch its instruction, a watch's just
+    // after the instruction that wrote into its range.
+    virtual BackResult back_to_last_stop(const std::vector<uint32_t>& breakpoints) {
+        (void)breakpoints;
+        return BackResult::no_earlier_state;
+    }
+
+    // The last write into one byte of memory before where the machine stands: asked
+    // again for the same byte, with the machine not moved on since, the write before
+    // the one found last. `find_last_write` leaves the machine where it is;
+    // `back_to_last_write` takes it to just after that write (after the writing
+    // instruction, or the program's write).
+    virtual ByteWriteAnswer find_last_write(uint32_t) { return {}; }
+    virtual ByteWriteAnswer back_to_last_write(uint32_t) { return {}; }
 };
 
 // The installed history; one that keeps nothing when none is installed.

@@ -146,6 +146,33 @@ TEST_F(HostStartingElsewhere, OnStartRunsBeforeTheFirstStartAndLoadsDsp) {
     ASSERT_EQ(boxes.size(), 1u);
 }
 
+class FailingHostInTheDebugger : public BusWorldDebugger {
+protected:
+    FailingHostInTheDebugger() {
+        std::string path = temp_ / "host.lua";
+        std::ofstream(path) << "function on_stop(stop)\n  return stop.nothing.field\nend\n";
+        std::string why;
+        EXPECT_TRUE(install_debugger_host(path, why)) << why;
+    }
+    ~FailingHostInTheDebugger() override { remove_debugger_host(); }
+};
+
+TEST_F(FailingHostInTheDebugger, SaysSoOnceAndAnswersNoMore) {
+    cursor_to(6);
+    key('d');
+    key('r');
+    close_box("DMA Interrupt received");
+    h.when_on_screen("host.lua:2: on_stop: attempt to index a nil value", key::enter);
+    key('r');  // DSP past the INT, as the chip left it: on to the next stop, the host silent
+    close_box("DMA Interrupt received");
+    h.then([&] {
+        EXPECT_EQ(register_value(reg::DSPS), "0000ff00") << h.screen_dump();
+        EXPECT_FALSE(h.on_screen("host failed")) << h.screen_dump();
+    });
+    h.run({"-T.LIS"});
+    ASSERT_EQ(boxes.size(), 2u);
+}
+
 class ParityInTheDebugger : public BusWorldDebugger {
 protected:
     ParityInTheDebugger() : BusWorldDebugger("[[target]]\nid = 0\n[[target.fault]]\nkind = \"parity\"\nphase = \"CMD\"\n") {}

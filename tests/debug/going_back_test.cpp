@@ -218,5 +218,21 @@ TEST(GoingBack, UFromTheEndIntoTheWriteThenRunGivesTheMachineOfForwardAlone) {
     EXPECT_EQ(s.state_hash(), alone);
 }
 
+// F typed is the slow run's next step taken by hand: a start of its own, as W is, so
+// Backspace goes back to where it began (the steps the slow run then took by itself are
+// no starts).
+TEST(GoingBack, BackspaceAfterFGoesBackToWhereFBegan) {
+    Session s;
+    s.dsp_to_begin();
+    s.key('s');
+    s.key('s');
+    s.key('f');
+    s.close_box("DMA Interrupt received");  // stepped on by itself to INT 1
+    s.h.press(key::backspace);
+    s.check([&] { EXPECT_EQ(s.marker_text(), "MOVE 0x03 TO SRTCHA2") << s.h.screen_dump(); });
+    s.run();
+    EXPECT_EQ(s.boxes.size(), 1u);
+}
+
 } // namespace
 } // namespace zintu::test

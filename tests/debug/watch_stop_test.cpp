@@ -74,5 +74,36 @@ INSTANTIATE_TEST_SUITE_P(Moves, WatchStop, ::testing::Values(
     MoveCase{"read", "MOVE MEMORY 4, buf, out", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The slow run (W) stops at a watch's stop too: after the box's key it waits for the
+// next command with >> on the line after the write.
+TEST(WatchStopSlowRun, EndsTheSlowRun) {
+    AssembledScript script(
+        "ABSOLUTE buf = 0x00040000\nABSOLUTE out = 0x00041000\nstart:\nMOVE 0x01 TO SRTCHA0\n"
+        "MOVE MEMORY 4, out, buf\nMOVE 0x02 TO SRTCHA0\nMOVE 0x03 TO SRTCHA0\nINT 1\n");
+    Harness h;
+    h.machine().mem_write(0x41000, 0x5a);
+    h.press(key::enter);
+    for (int k = 1; k < 4; ++k) h.press(key::down);
+    h.press(letter_key('d')).press(key::esc);
+    h.press(letter_key('w')).press(letter_key('m')).type("40000000").press(key::enter);
+    h.press(letter_key('w')).type("3").press(key::enter).press(key::esc);
+    h.press(key::esc).press(letter_key('c'));
+    h.press(letter_key('w'));
+    uint64_t at_box = 0;
+    auto instructions = [&h] { return h.machine().siop().engine().instructions(); };
+    h.when([&] {
+        at_box = instructions();
+        return h.on_screen("Watched memory written");
+    }, key::esc, "the watch's box");
+    std::string seen;
+    h.when([&] {
+        if (instructions() > at_box) seen = "the slow run went on";
+        else if (marker_line(h) == 6) seen = "stopped after the write";
+        return !seen.empty();
+    }, letter_key('x'), "the slow run's end");
+    h.then([&] { EXPECT_EQ(seen, "stopped after the write") << h.screen_dump(); });
+    h.run(AssembledScript::args());
+}
+
 } // namespace
 } // namespace zintu::test

@@ -1,5 +1,6 @@
 // The load box ends with a wait for a key in words that say nothing of it: the status
-// row says "Press a key" while it waits, and is given back after.
+// row says "Press a key" while it waits, and is given back after; so does the wait
+// after a file that is not there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,14 +44,19 @@ INSTANTIATE_TEST_SUITE_P(Loads, LoadBoxWait,
                                            WaitCase{"line_limit", 1999, "line limit"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ListingTest, AMissingFileSaysItsOwnPressKeyAndLeavesTheStatusRowAlone) {
+// The missing file's wait is a last wait of the load box too: its own words in the box,
+// and "Press a key" on the status row as after every other.
+TEST_F(ListingTest, AMissingFileSaysItsOwnPressKeyAndPressAKeyOnTheStatusRow) {
     h.start_screen();
+    std::string row_before = h.text(24, 0, 80);
     h.then([&] {
         EXPECT_NE(window_text().find("Press key to continue"), std::string::npos);
-        EXPECT_NE(h.text(24, 0, 11), "Press a key");
+        EXPECT_EQ(h.text(24, 0, 12), "Press a key ");
+        EXPECT_TRUE(h.attr_span(24, 0, 11, 0x70));
     });
     h.press(key::enter);
     EXPECT_EQ(load_file("NONE.LIS"), 0);
+    EXPECT_EQ(h.text(24, 0, 80), row_before) << "the status row was not given back";
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_P(StartUpRefusal, EndsWithStatusOneAndNeverTakesTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Files, StartUpRefusal, ::testing::Values(
     RefusalCase{"DiskImageNotWholeBlocks", "ZINTU_DISK_IMAGE", "zintu: disk image "},
     RefusalCase{"TraceFileAFolder", "ZINTU_TRACE", "zintu: trace file "},
-    RefusalCase{"BusDescriptionNotToml", "ZINTU_BUS", "zintu: "}),
+    RefusalCase{"BusDescriptionNotToml", "ZINTU_BUS", "zintu: "},
+    RefusalCase{"HostProgramNotLua", "ZINTU_HOST", "zintu: ZINTU_HOST: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -80,6 +80,8 @@ void ScriptEngine::run_instructions() {
     int64_t credit = credit_before;
     const DecodedInstruction* d;
     for (;;) {
+        if (fetch_probe_ != nullptr && fetch_probe_->watched(dsp))
+            fetch_probe_->fetching(dsp, state_.instructions + uint64_t(credit_before - credit));
         d = &fetch(dsp);
         --credit;
         switch (d->at_once) {
@@ -225,18 +227,28 @@ bool ScriptEngine::stopped_by_own_write(uint32_t remaining, uint32_t address) {
 void ScriptEngine::write_memory(uint32_t address, uint8_t value) {
     MemoryWatch& watch = chip_.state_.watch;
     if (watch.any()) watch.writing(address, memory_.read(address), value, state_.instruction);
+    if (write_probe_ != nullptr && write_probe_->first_covered(address, 1))
+        write_probe_->wrote(address, memory_.read(address), value, state_.instruction);
+    if (address < 0x100000) pages_written_.set(address / written_page_size);
     memory_.write(address, value);
     decoded_.memory_may_have_changed();
 }
 
 void ScriptEngine::copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count) {
     MemoryWatch& watch = chip_.state_.watch;
+    uint32_t start = uint32_t(to - memory_.ram());
     if (watch.any()) {
-        uint32_t start = uint32_t(to - memory_.ram());
         if (std::optional<uint32_t> at = watch.first_watched(start, count)) {
             uint32_t k = *at - start;
             watch.writing(*at, to[k], from[k], state_.instruction);
         }
+    }
+    if (count != 0) {
+        for (uint32_t page = start / written_page_size; page <= (start + count - 1) / written_page_size; ++page)
+            pages_written_.set(page);
+        if (write_probe_ != nullptr)
+            if (std::optional<uint32_t> at = write_probe_->first_covered(start, count))
+                write_probe_->wrote(*at, to[*at - start], from[*at - start], state_.instruction);
     }
     std::memmove(to, from, count);
     decoded_.memory_may_have_changed();

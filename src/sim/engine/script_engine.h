@@ -82,6 +82,7 @@
 #include "sim/engine/bus_master_memory.h"
 #include "sim/engine/script_engine_decode.h"
 #include "sim/engine/script_engine_trace.h"
+#include "sim/engine/write_probe.h"
 #include "sim/scsi/scsi_bus.h"
 
 namespace zintu::sim {
@@ -128,6 +129,17 @@ public:
     void lift_fetch_limit() { fetch_limit_ = no_fetch_limit; }
     bool at_fetch_limit() const { return state_.step == Step::fetch && state_.instructions >= fetch_limit_; }
     uint32_t unspent_units() const { return state_.credit > 0 ? uint32_t(state_.credit) : 0; }
+
+    // What the history asks of the chip's work (sim/engine/write_probe.h): the 4 KiB
+    // pages written since it last cleared them, and every write into some ranges and
+    // fetch at some addresses while probes are set. None of it changes what the chip
+    // does or is part of its state.
+    const WrittenPages& pages_written() const { return pages_written_; }
+    void clear_pages_written() { pages_written_.reset(); }
+    void set_probes(WriteProbe* writes, FetchProbe* fetches) {
+        write_probe_ = writes;
+        fetch_probe_ = fetches;
+    }
 
 private:
     enum class Step : uint8_t {
@@ -250,6 +262,9 @@ private:
     int64_t slice_credit_ = 0;       // the credit it began with
     DecodedScript decoded_;
     EngineTrace trace_;
+    WrittenPages pages_written_;
+    WriteProbe* write_probe_ = nullptr;
+    FetchProbe* fetch_probe_ = nullptr;
 };
 
 } // namespace zintu::sim

@@ -8,6 +8,7 @@
 #include "sim/machine/machine.h"
 #include "sim/scsi/bus_monitor.h"
 #include "sim/watch/script_trace.h"
+#include "sim/machine/replay_silence.h"
 #include "sim/machine/state_access.h"
 
 namespace zintu::sim {
@@ -23,28 +24,6 @@ void for_each_target(Machine& machine, Each each) {
     for (int id = 0; id < ScsiBus::id_count; ++id)
         if (Target* disk = machine.target(id)) each(*disk);
 }
-
-// The trace and the bus monitor hear nothing of what the history runs again.
-class Silence {
-public:
-    explicit Silence(Machine& machine) : machine_(machine), trace_(StateAccess::trace(machine)) {
-        BusMonitor& monitor = machine.scsi_bus().monitor();
-        monitor_ = &monitor == &no_bus_monitor() ? nullptr : &monitor;
-        machine.siop().set_trace(nullptr);
-        machine.scsi_bus().set_monitor(nullptr);
-    }
-    ~Silence() {
-        machine_.siop().set_trace(trace_);
-        machine_.scsi_bus().set_monitor(monitor_);
-    }
-    Silence(const Silence&) = delete;
-    Silence& operator=(const Silence&) = delete;
-
-private:
-    Machine& machine_;
-    ScriptTrace* trace_;
-    BusMonitor* monitor_;
-};
 
 } // namespace
 
@@ -159,9 +138,15 @@ void MachineHistory::before_input() {
 }
 
 void MachineHistory::log(Entry entry) {
+    if (last_answer_ && (entry.after != entry.before || writes_byte(entry, last_answer_->address))) last_answer_.reset();
     log_bytes_ += entry_bytes(entry);
     log_.push_back(std::move(entry));
     if (held_bytes() > limits_.bytes) trim();
+}
+
+bool MachineHistory::writes_byte(const Entry& e, uint32_t physical) {
+    if (e.kind == Input::mem_write) return e.address == physical;
+    return e.kind == Input::pointer_write && physical - e.address < e.units;
 }
 
 // ---- pointer writes ----
@@ -230,6 +215,9 @@ void MachineHistory::keep_state(bool start_mark, const MachineState* pages_from)
         kept_.back().start_mark |= start_mark;
         return;
     }
+    ScriptEngine& engine = machine_.siop().engine();
+    if (!kept_.empty()) kept_.back().chip_pages = engine.pages_written();
+    engine.clear_pages_written();
     const MachineState* previous = kept_.empty() ? nullptr : &kept_.back().machine;
     Kept kept;
     kept.entry = end_entry();
@@ -243,66 +231,6 @@ void MachineHistory::keep_state(bool start_mark, const MachineState* pages_from)
     trim();
 }
 
-// The oldest state goes once the next one alone reaches back far enough. While the
-// history holds more than it may, the oldest inputs go first, with the states they
-// replay from; a state at a start stays (Backspace restores it without a replay) until
-// no inputs are left to drop.
-void MachineHistory::trim() {
-    while (kept_.size() > 1 && kept_[1].machine.instructions() + limits_.instructions <= count()) drop_oldest();
-    while (kept_.size() > 1 && held_bytes() > limits_.bytes)
-        if (!forget_oldest_inputs()) drop_oldest();
-}
-
-bool MachineHistory::replayable(const Kept& kept) const { return kept.entry >= first_entry_; }
-
-// The inputs from the first state that can be replayed from up to the next state: that
-// state goes too, unless it is a start's. False when no later state would be left to
-// replay from.
-bool MachineHistory::forget_oldest_inputs() {
-    std::size_t first = 0;
-    while (first < kept_.size() && !replayable(kept_[first])) ++first;
-    if (first + 1 >= kept_.size()) return false;
-    uint64_t next_entry = kept_[first + 1].entry;
-    while (first_entry_ < next_entry) {
-        log_bytes_ -= entry_bytes(log_.front());
-        log_.pop_front();
-        ++first_entry_;
-    }
-    if (kept_[first].start_mark) return true;
-    std::size_t next_bytes = kept_[first + 1].bytes;
-    kept_bytes_ -= kept_[first].bytes + next_bytes;
-    kept_.erase(kept_.begin() + std::ptrdiff_t(first));
-    Kept& next = kept_[first];  // now holds what it shared with the one dropped
-    const MachineState* previous = first == 0 ? nullptr : &kept_[first - 1].machine;
-    next.bytes = next.machine.own_bytes(previous) + next.machine.fixed_bytes();
-    kept_bytes_ += next.bytes;
-    if (first == 0) undo_.forget_before(next.undo_mark);
-    return true;
-}
-
-void MachineHistory::drop_oldest() {
-    kept_bytes_ -= kept_.front().bytes;
-    kept_.pop_front();
-    Kept& first = kept_.front();  // now holds every page it shares with the one dropped
-    std::size_t whole = first.machine.own_bytes(nullptr) + first.machine.fixed_bytes();
-    kept_bytes_ += whole - first.bytes;
-    first.bytes = whole;
-    while (first_entry_ < first.entry) {
-        log_bytes_ -= entry_bytes(log_.front());
-        log_.pop_front();
-        ++first_entry_;
-    }
-    undo_.forget_before(first.undo_mark);
-}
-
-std::size_t MachineHistory::held_bytes() const { return kept_bytes_ + log_bytes_ + undo_.bytes(); }
-
-uint64_t MachineHistory::earliest_instruction() const {
-    uint64_t oldest = kept_.front().machine.instructions();
-    uint64_t now = count();
-    return now > limits_.instructions ? std::max(oldest, now - limits_.instructions) : oldest;
-}
-
 void MachineHistory::start_new() {
     resync_shadows();  // the first kept state holds what was written so far
     std::optional<MachineState> ended;
@@ -314,6 +242,9 @@ void MachineHistory::start_new() {
     kept_bytes_ = 0;
     undo_.clear();
     went_back_ = false;
+    stop_marks_.clear();
+    last_answer_.reset();
+    dropped_ = false;
     keep_state(false, ended ? &*ended : nullptr);
 }
 
@@ -360,24 +291,47 @@ BackResult MachineHistory::back_to_instruction(uint64_t target) {
 
     std::vector<uint8_t> screen = programs_screen();
     uint64_t kept_at = kept->machine.instructions();
-    Entry cut = *it;
-    cut.kind = Input::advance_to_fetch;
-    cut.after = target;
-    Entry pause{Input::pause, 0, 0, 0, target, target, nullptr};
-    {
-        Silence silence(machine_);
-        restore(*kept);
-        for (uint64_t k = kept->entry; k < index; ++k) replay(entry_at(k));
-        replay(cut);
-        replay(pause);
-    }
-    truncate(index);
-    log(cut);
-    log(pause);
+    go_to(index, target);
     last_rerun_ = target - kept_at;
     mark_trace(now, target, kept_at);
     keep_the_programs(screen);
     return BackResult::done;
+}
+
+void MachineHistory::go_to(uint64_t index, std::optional<uint64_t> cut) {
+    std::size_t kept = kept_index_at_or_before(index);
+    Entry cut_entry, pause{Input::pause, 0, 0, 0, 0, 0, nullptr};
+    if (cut) {
+        cut_entry = entry_at(index);
+        cut_entry.kind = Input::advance_to_fetch;
+        cut_entry.after = *cut;
+        pause.before = pause.after = *cut;
+    }
+    {
+        ReplaySilence silence(machine_);
+        replay_forward(kept, index);
+        if (cut) {
+            replay(cut_entry);
+            replay(pause);
+        }
+    }
+    if (index < end_entry()) truncate(index);
+    if (cut) {
+        log(cut_entry);
+        log(pause);
+    }
+}
+
+// Restores a kept state and replays the inputs after it up to `to`; the pages the chip
+// writes are counted from each kept state on, as they were the first time.
+void MachineHistory::replay_forward(std::size_t from_kept, uint64_t to) {
+    restore(kept_[from_kept]);
+    std::size_t next = from_kept + 1;
+    for (uint64_t k = kept_[from_kept].entry; k < to; ++k) {
+        for (; next < kept_.size() && kept_[next].entry <= k; ++next)
+            if (kept_[next].entry == k) machine_.siop().engine().clear_pages_written();
+        replay(entry_at(k));
+    }
 }
 
 BackResult MachineHistory::back_to_last_start() {
@@ -390,7 +344,7 @@ BackResult MachineHistory::back_to_last_start() {
         std::vector<uint8_t> screen = programs_screen();
         uint64_t entry = it->entry;
         {
-            Silence silence(machine_);
+            ReplaySilence silence(machine_);
             restore(*it);
         }
         if (entry < first_entry_) forget_inputs_from(entry);  // its inputs were dropped: none follow it now
@@ -405,13 +359,19 @@ BackResult MachineHistory::back_to_last_start() {
 }
 
 const MachineHistory::Kept* MachineHistory::latest_kept_at_or_before(uint64_t entry) const {
-    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-        if (it->entry <= entry) return replayable(*it) ? &*it : nullptr;
-    return nullptr;
+    std::size_t k = kept_index_at_or_before(entry);
+    return k == no_kept ? nullptr : &kept_[k];
+}
+
+std::size_t MachineHistory::kept_index_at_or_before(uint64_t entry) const {
+    for (std::size_t k = kept_.size(); k-- > 0;)
+        if (kept_[k].entry <= entry) return replayable(kept_[k]) ? k : no_kept;
+    return no_kept;
 }
 
 void MachineHistory::restore(const Kept& kept) {
     kept.machine.restore(machine_);
+    machine_.siop().engine().clear_pages_written();
     undo_.undo_to(kept.undo_mark);
     restore_participants(kept.program);
 }
@@ -459,6 +419,8 @@ void MachineHistory::truncate(uint64_t entry) {
         kept_bytes_ -= kept_.back().bytes;
         kept_.pop_back();
     }
+    while (!stop_marks_.empty() && stop_marks_.back().entry > entry) stop_marks_.pop_back();
+    last_answer_.reset();
     went_back_ = true;
 }
 

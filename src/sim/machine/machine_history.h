@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "platform/history.h"
 #include "platform/write_watch.h"
 #include "sim/scsi/disk_undo_log.h"
+#include "sim/engine/write_probe.h"
 #include "sim/machine/machine_state.h"
 
 namespace zintu::sim {
@@ -87,6 +89,11 @@ public:
     BackResult back_to_last_start() override;
     BackResult back_instructions(uint64_t count) override;
     uint64_t instructions() const override;
+    // Going back to a cause (machine_history_questions.cpp).
+    void mark_stop() override;
+    BackResult back_to_last_stop(const std::vector<uint32_t>& breakpoints) override;
+    ByteWriteAnswer find_last_write(uint32_t physical) override;
+    ByteWriteAnswer back_to_last_write(uint32_t physical) override;
 
     // Figures: what it holds (kept states, inputs, undo blocks), how many states, the
     // earliest instruction count one can still go back to.
@@ -130,7 +137,26 @@ private:
         uint64_t undo_mark = 0;
         bool start_mark = false;
         std::size_t bytes = 0;   // what it holds that the one before it does not
+        WrittenPages chip_pages; // what the chip wrote from here to the next state
     };
+    struct StopMark {
+        uint64_t entry = 0;         // inputs logged before it
+        uint64_t instructions = 0;  // the chip's count there
+    };
+    // A write (or, for a reverse continue, a fetch at a breakpoint) a search found, and
+    // where in the log it came.
+    struct FoundWrite {
+        ByteWrite write;
+        bool fetch = false;  // a fetch at write.instruction with write.instructions fetched before
+        uint64_t entry = 0;  // the input during which it came
+        uint64_t order = 0;  // its place among what the probe saw during that input
+        bool operator<(const FoundWrite& o) const { return entry != o.entry ? entry < o.entry : order < o.order; }
+    };
+    struct LastAnswer {
+        uint32_t address = 0;
+        FoundWrite found;
+    };
+    class Probe;
 
     uint64_t count() const;
     uint64_t end_entry() const { return first_entry_ + log_.size(); }
@@ -152,7 +178,23 @@ private:
     static void restore_participants(const std::vector<std::shared_ptr<const void>>& saved);
 
     BackResult back_to_instruction(uint64_t target);
+    // Machine as after the inputs before `index`; with `cut`, also input `index` up to
+    // the fetch after that instruction count. Later inputs are dropped when `index` lies
+    // before the end (nothing is, for the end itself: the machine as it stands).
+    void go_to(uint64_t index, std::optional<uint64_t> cut);
+    std::optional<FoundWrite> search_writes(uint32_t physical, std::size_t& lowest_restored, bool& searched_all);
+    std::optional<FoundWrite> replay_with_probe(std::size_t kept, uint64_t to, Probe& probe);
+    void note_program_write(const Entry& entry, Probe& probe);
+    bool program_writes_in(uint64_t from, uint64_t to, uint32_t physical) const;
+    void replay_forward(std::size_t from_kept, uint64_t to);
+    void settle_after(const FoundWrite& found);
+    void land_on(const FoundWrite& found, uint64_t from);
+    ByteWriteAnswer answer_about(uint32_t physical, bool go_there);
     const Kept* latest_kept_at_or_before(uint64_t entry) const;
+    static constexpr std::size_t no_kept = ~std::size_t(0);
+    std::size_t kept_index_at_or_before(uint64_t entry) const;  // a replayable one, or no_kept
+    static bool writes_byte(const Entry& entry, uint32_t physical);
+    void forget_unreachable_stops();
     void restore(const Kept& kept);
     void replay(const Entry& entry);
     void truncate(uint64_t entry);
@@ -180,6 +222,9 @@ private:
 
     std::vector<WatchRange> watches_;  // as the program set them last
     bool went_back_ = false;  // the trace gets a line at the next start
+    std::deque<StopMark> stop_marks_;
+    std::optional<LastAnswer> last_answer_;  // the write found last, while the machine stands there
+    bool dropped_ = false;  // what the history began with is no longer all kept
     uint64_t last_rerun_ = 0;
     uint64_t divergences_ = 0;
 };
