@@ -32,6 +32,8 @@
 #include "sim/scsi/bus_description.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_history.h"
+#include "sweep_member.h"
+#include "text_sink.h"
 
 namespace {
 
@@ -44,28 +46,6 @@ std::string as_ours(const std::string& line) {
     const std::string theirs = "zintu: ";
     return line.rfind(theirs, 0) == 0 ? std::string(program) + ": " + line.substr(theirs.size()) : line;
 }
-
-// What is written into memory, read back whole: a report kept for a summary or a child.
-class TextSink {
-public:
-    TextSink() : file_(open_memstream(&data_, &size_)) {}
-    ~TextSink() {
-        if (file_ != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    TextSink(const TextSink&) = delete;
-    TextSink& operator=(const TextSink&) = delete;
-    std::FILE* file() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return std::string(data_ != nullptr ? data_ : "", size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    std::FILE* file_;
-};
 
 // One script on a machine of its own, in this process: the outcome every report needs.
 ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings& settings, std::FILE* err_echo) {
@@ -241,7 +221,12 @@ int main(int argc, char** argv) {
         return batch_status::usage;
     }
     if (command.sweep) {
-        if (listings.size() == 1 && !any_folder) return run_sweep_command(command, listings.front(), settings);
+        auto member = [&settings](const BatchOptions& options, const sim::BusDescription& bus, sim::BusMonitor* monitor,
+                                  const FinalData* compare_with) {
+            return run_sweep_member(settings, options, bus, monitor, compare_with);
+        };
+        if (listings.size() == 1 && !any_folder)
+            return run_sweep_command(command, listings.front(), settings.bus_file, member);
         std::fprintf(stderr, "%s: a sweep takes one listing\n", program);
         return batch_status::usage;
     }

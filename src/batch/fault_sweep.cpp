@@ -11,7 +11,6 @@
 #include <optional>
 #include <system_error>
 
-#include "batch/sweep_run.h"
 #include "sim/scsi/bus_description.h"
 
 namespace zintu {
@@ -65,6 +64,53 @@ private:
     bool failed_ = false;
 };
 
+// The image copies of one run, removed when it ends.
+class ImageCopies {
+public:
+    ~ImageCopies() {
+        for (const std::string& name : made_) {
+            std::error_code ignored;
+            std::filesystem::remove(name, ignored);
+        }
+    }
+    // Points each target with an image at a copy of it in `folder`, named from `tag`;
+    // false, with why, when one cannot be made.
+    bool make(sim::BusDescription& bus, const std::string& folder, const std::string& tag, std::string& why) {
+        for (sim::TargetSetup& t : bus.targets) {
+            if (t.image.empty()) continue;
+            std::string copy = folder + "/" + tag + "-id" + std::to_string(t.id) + ".img";
+            std::error_code error;
+            std::filesystem::copy_file(t.image, copy, std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                why = "the disk image " + t.image + " cannot be copied for the run: " + error.message();
+                return false;
+            }
+            made_.push_back(copy);
+            t.image = copy;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::string> made_;
+};
+
+// One run on its own copies of the disk images.
+MemberRun run_on_copies(const SweepOptions& options, const BatchOptions& run, sim::BusDescription bus,
+                        const std::string& folder, const std::string& tag, sim::BusMonitor* monitor,
+                        const FinalData* compare_with) {
+    ImageCopies copies;
+    std::string why;
+    if (!copies.make(bus, folder, tag, why)) {
+        MemberRun lost;
+        lost.outcome.listing = run.listing;
+        lost.outcome.summary = why;
+        lost.outcome.errors = "zintu-run: " + why + "\n";
+        return lost;
+    }
+    return options.run_member(run, bus, monitor, compare_with);
+}
+
 SweepOutcome judge(const MemberRun& run, const std::string& differs) {
     if (run.end == RunEnd::instruction_limit || run.end == RunEnd::time_limit) return SweepOutcome::hung;
     if (run.end == RunEnd::not_run) return SweepOutcome::not_run;
@@ -80,8 +126,8 @@ ScriptOutcome run_with_fault(const SweepOptions& options, const sim::BusDescript
     sim::BusDescription faulted = bus;
     for (sim::TargetSetup& t : faulted.targets)
         if (t.id == point.target) t.faults.push_back(fault_at(point));
-    MemberRun run = run_member(options.run, options.settings, std::move(faulted), scratch, "run" + std::to_string(index),
-                               nullptr, &fault_free);
+    MemberRun run = run_on_copies(options, options.run, std::move(faulted), scratch, "run" + std::to_string(index),
+                                  nullptr, &fault_free);
     const std::string& differs = run.differs;
     SweepOutcome outcome = judge(run, differs);
     nlohmann::ordered_json json{{"outcome", sweep_outcome_name(outcome)}, {"differs", differs}, {"run", run.outcome.json}};
@@ -131,7 +177,7 @@ SweepResult run_fault_sweep(const SweepOptions& options, const SweepListener& li
     Clock::time_point started = Clock::now();
     SweepResult result;
     std::string why;
-    std::optional<sim::BusDescription> described = sim::read_bus_description(options.settings.bus_file, why);
+    std::optional<sim::BusDescription> described = sim::read_bus_description(options.bus_file, why);
     if (!described) {
         result.problem = why;
         std::fprintf(err, "zintu-run: %s\n", why.c_str());
@@ -151,7 +197,7 @@ SweepResult run_fault_sweep(const SweepOptions& options, const SweepListener& li
     SweepOptions each = options;
     each.run = run;
     BusRecorder recorder(target_ids(bus));
-    MemberRun fault_free = run_member(run, options.settings, bus, scratch.path(), "fault-free", &recorder);
+    MemberRun fault_free = run_on_copies(options, run, bus, scratch.path(), "fault-free", &recorder, nullptr);
     std::fputs(fault_free.outcome.errors.c_str(), err);
     result.fault_free = fault_free.outcome;
     if (fault_free.outcome.status != batch_status::success) {

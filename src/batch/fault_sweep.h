@@ -17,7 +17,7 @@
 #include "batch/batch_run.h"
 #include "batch/suite_run.h"
 #include "batch/sweep_points.h"
-#include "sim/machine/machine.h"
+#include "batch/sweep_run.h"
 
 namespace zintu {
 
@@ -27,7 +27,8 @@ const char* sweep_outcome_name(SweepOutcome outcome);
 
 struct SweepOptions {
     BatchOptions run;                  // every run's, its listing and host given
-    sim::MachineSettings settings;     // its bus_file names the bus description
+    std::string bus_file;              // the bus description
+    SweepMemberRunner run_member;      // one run on a machine of its own
     std::vector<sim::FaultKind> kinds = all_fault_kinds();
     Shard shard;
     unsigned jobs = 1;

@@ -16,8 +16,8 @@ namespace {
 constexpr const char* program = "zintu-run";
 
 // Options a sweep cannot take; empty when there is none.
-std::string refused_options(const RunCommand& command, const sim::MachineSettings& settings) {
-    if (settings.bus_file.empty()) return "a sweep needs a bus description (--bus FILE or ZINTU_BUS)";
+std::string refused_options(const RunCommand& command, const std::string& bus_file) {
+    if (bus_file.empty()) return "a sweep needs a bus description (--bus FILE or ZINTU_BUS)";
     if (!command.vcd_file.empty()) return "--vcd does not go with --sweep: a sweep writes no waveform";
     if (command.run.back != 0) return "--back does not go with --sweep";
     return {};
@@ -42,15 +42,17 @@ bool write_junit(const std::string& name, const SweepResult& result) {
 
 } // namespace
 
-int run_sweep_command(const RunCommand& command, const std::string& listing, const sim::MachineSettings& settings) {
-    if (std::string why = refused_options(command, settings); !why.empty()) {
+int run_sweep_command(const RunCommand& command, const std::string& listing, const std::string& bus_file,
+                      const SweepMemberRunner& run_member) {
+    if (std::string why = refused_options(command, bus_file); !why.empty()) {
         std::fprintf(stderr, "%s: %s\n", program, why.c_str());
         return batch_status::usage;
     }
     SweepOptions options;
     options.run = command.run;
     options.run.listing = listing;
-    options.settings = settings;
+    options.bus_file = bus_file;
+    options.run_member = run_member;
     options.kinds = command.sweep_kinds;
     options.jobs = command.jobs != 0 ? command.jobs : available_cores();
     bool from_bazel = false;

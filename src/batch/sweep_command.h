@@ -8,10 +8,13 @@
 #include <string>
 
 #include "batch/run_command_line.h"
-#include "sim/machine/machine.h"
+#include "batch/sweep_run.h"
 
 namespace zintu {
 
-int run_sweep_command(const RunCommand& command, const std::string& listing, const sim::MachineSettings& settings);
+// `bus_file` is the bus description the machine settings name (empty: none);
+// `run_member` runs one member on a machine of its own.
+int run_sweep_command(const RunCommand& command, const std::string& listing, const std::string& bus_file,
+                      const SweepMemberRunner& run_member);
 
 } // namespace zintu

@@ -43,7 +43,7 @@ std::string shard_text(const Shard& shard) { return std::to_string(shard.index) 
 
 std::string sweep_table_head(const SweepOptions& options, const SweepResult& result,
                              const std::vector<SweepPoint>& points) {
-    std::string head = "Fault sweep of " + options.run.listing + " on " + options.settings.bus_file + ": " +
+    std::string head = "Fault sweep of " + options.run.listing + " on " + options.bus_file + ": " +
                        std::to_string(points.size()) + " runs";
     if (options.shard.count > 1)
         head += " (shard " + shard_text(options.shard) + " of " + std::to_string(result.points) + ")";
@@ -92,7 +92,7 @@ nlohmann::ordered_json sweep_json(const SweepOptions& options, const SweepResult
                         {"run", r.run.json}});
     }
     return {{"listing", options.run.listing},
-            {"bus", options.settings.bus_file},
+            {"bus", options.bus_file},
             {"shard", shard_text(options.shard)},
             {"points", result.points},
             {"runs", result.runs.size()},

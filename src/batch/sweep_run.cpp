@@ -4,102 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
-#include "batch/headless_console.h"
-#include "batch/instruction_budget.h"
 #include "batch/json_report.h"
-#include "platform/bus.h"
-#include "platform/console.h"
-#include "platform/program_owner.h"
 
 namespace zintu {
 
 namespace {
-
-// What is written into memory, read back whole.
-class TextSink {
-public:
-    TextSink() : file_(open_memstream(&data_, &size_)) {}
-    ~TextSink() {
-        if (file_ != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    TextSink(const TextSink&) = delete;
-    TextSink& operator=(const TextSink&) = delete;
-    std::FILE* file() { return file_ != nullptr ? file_ : stderr; }
-    std::string text() {
-        if (file_ == nullptr) return {};
-        std::fflush(file_);
-        return std::string(data_ != nullptr ? data_ : "", size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    std::FILE* file_;
-};
-
-// Keeps each block of one target as it was before its first write.
-class WriteRecorder final : public sim::BlockWriteObserver {
-public:
-    WriteRecorder(int id, FinalData& data) : id_(id), data_(data) {}
-    void before_block_write(sim::DiskStorage& storage, uint64_t lba) override {
-        auto [at, first] = data_.blocks.try_emplace({id_, lba});
-        if (!first) return;
-        at->second.before.assign(storage.block_length(), 0);
-        storage.read_block(lba, at->second.before.data());
-    }
-
-private:
-    int id_;
-    FinalData& data_;
-};
-
-// The image copies of one run, removed when it ends.
-class ImageCopies {
-public:
-    ~ImageCopies() {
-        for (const std::string& name : made_) {
-            std::error_code ignored;
-            std::filesystem::remove(name, ignored);
-        }
-    }
-    // Points each target with an image at a copy of it; false, with why, when one
-    // cannot be made.
-    bool make(sim::BusDescription& bus, const std::string& scratch, const std::string& tag, std::string& why) {
-        for (sim::TargetSetup& t : bus.targets) {
-            if (t.image.empty()) continue;
-            std::string copy = scratch + "/" + tag + "-id" + std::to_string(t.id) + ".img";
-            std::error_code error;
-            std::filesystem::copy_file(t.image, copy, std::filesystem::copy_options::overwrite_existing, error);
-            if (error) {
-                why = "the disk image " + t.image + " cannot be copied for the run: " + error.message();
-                return false;
-            }
-            made_.push_back(copy);
-            t.image = copy;
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::string> made_;
-};
-
-std::span<const uint8_t> ram_of(sim::Machine& machine) {
-    return {machine.memory_block(0, sim::Machine::ram_end), sim::Machine::ram_end};
-}
-
-void read_written_blocks(sim::Machine& machine, WrittenBlocks& blocks) {
-    for (auto& [key, block] : blocks) {
-        sim::Target* target = machine.target(key.first);
-        block.after.assign(block.before.size(), 0);
-        if (target != nullptr) target->storage().read_block(key.second, block.after.data());
-    }
-}
 
 std::string hex(uint64_t value) {
     char text[24];
@@ -180,63 +90,26 @@ std::string data_difference(std::span<const uint8_t> memory, const WrittenBlocks
     return words;
 }
 
-MemberRun run_member(const BatchOptions& options, sim::MachineSettings settings, sim::BusDescription bus,
-                     const std::string& scratch, const std::string& tag, sim::BusMonitor* monitor,
-                     const FinalData* compare_with) {
-    MemberRun run;
-    run.outcome.listing = options.listing;
-    TextSink report, errors;
-    ImageCopies copies;
-    std::string why;
-    if (!copies.make(bus, scratch, tag, why)) {
-        run.outcome.summary = why;
-        run.outcome.errors = "zintu-run: " + why + "\n";
-        return run;
-    }
-    settings.bus = std::move(bus);
-    settings.trace_file.clear();  // a sweep's runs write no trace or waveform
-    settings.vcd_file.clear();
-    sim::Machine machine(settings);
-    if (!machine.disk_problem().empty()) {
-        run.outcome.summary = machine.disk_problem();
-        run.outcome.errors = "zintu-run: " + machine.disk_problem() + "\n";
-        return run;
-    }
-    if (monitor != nullptr) machine.scsi_bus().set_monitor(monitor);
-    std::vector<std::unique_ptr<WriteRecorder>> recorders;
-    for (const sim::TargetSetup& t : settings.bus->targets)
-        if (sim::Target* target = machine.target(t.id)) {
-            recorders.push_back(std::make_unique<WriteRecorder>(t.id, run.data));
-            target->set_block_write_observer(recorders.back().get());
-        }
-    InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
-    InstructionBudgetBus budget(machine, instructions);
-    install_bus(&budget);
-    HeadlessConsole console;
-    install_console(&console);
-    reset_program_owners();
-    BatchResult result = run_batch(options, instructions, [&budget](uint64_t n) { budget.limit(n); }, errors.file());
+void WriteRecorder::before_block_write(sim::DiskStorage& storage, uint64_t lba) {
+    auto [at, first] = blocks_.try_emplace({id_, lba});
+    if (!first) return;
+    at->second.before.assign(storage.block_length(), 0);
+    storage.read_block(lba, at->second.before.data());
+}
+
+void finish_member(MemberRun& run, const BatchOptions& options, const BatchResult& result, std::string report,
+                   std::string errors, std::span<const uint8_t> ram, const FinalData* compare_with) {
     run.end = result.end;
+    run.outcome.listing = options.listing;
     run.outcome.status = result.status;
     run.outcome.json = batch_result_json(options, result);
     run.outcome.summary = result.summary;
     run.ended = how_it_ended(result, run.outcome.json);
-    if (result.end != RunEnd::not_run) print_text_report(result, report.file());
-    run.outcome.report = report.text();
-    run.outcome.errors = errors.text();
-    read_written_blocks(machine, run.data.blocks);
-    if (compare_with == nullptr) {
-        std::span<const uint8_t> ram = ram_of(machine);
-        run.data.memory.assign(ram.begin(), ram.end());
-    } else if (result.status == batch_status::success) {  // what a failed run left is no surprise
-        run.differs = data_difference(ram_of(machine), run.data.blocks, *compare_with);
-    }
-    install_console(nullptr);
-    install_bus(nullptr);
-    for (const sim::TargetSetup& t : settings.bus->targets)
-        if (sim::Target* target = machine.target(t.id)) target->set_block_write_observer(nullptr);
-    machine.scsi_bus().set_monitor(nullptr);
-    return run;
+    run.outcome.report = std::move(report);
+    run.outcome.errors = std::move(errors);
+    if (compare_with == nullptr) run.data.memory.assign(ram.begin(), ram.end());
+    else if (result.status == batch_status::success)  // what a failed run left is no surprise
+        run.differs = data_difference(ram, run.data.blocks, *compare_with);
 }
 
 } // namespace zintu

@@ -1,9 +1,10 @@
 #pragma once
-// One run of a fault sweep: the script on a machine of its own, whose targets come from
-// a bus description given as a value, each disk image a copy of its own (the user's
-// image is never written), and what the run leaves that the sweep compares: the memory
-// below video memory and every block a target wrote.
+// One run of a fault sweep, as the sweep sees it: the script on a machine of its own
+// (which the program makes: `SweepMemberRunner`), whose targets come from a bus
+// description given as a value, and what the run leaves that the sweep compares: the
+// memory below video memory and every block a target wrote.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -12,7 +13,9 @@
 
 #include "batch/batch_run.h"
 #include "batch/suite_run.h"
-#include "sim/machine/machine.h"
+#include "sim/scsi/bus_monitor.h"
+#include "sim/scsi/disk_storage.h"
+#include "sim/scsi/target_setup.h"
 
 namespace zintu {
 
@@ -44,13 +47,29 @@ struct MemberRun {
     std::string differs;  // a passing run's data against what was given to compare with
 };
 
-// Runs options.listing on a machine made from `settings` with `bus` for its targets.
-// Disk images are copied into the folder `scratch` under names starting with `tag`,
-// and removed after the run. `monitor`, when given, hears the bus. With `compare_with`
-// a run that passes has its data compared with those in place (differs); without it
-// they are kept (data).
-MemberRun run_member(const BatchOptions& options, sim::MachineSettings settings, sim::BusDescription bus,
-                     const std::string& scratch, const std::string& tag, sim::BusMonitor* monitor,
-                     const FinalData* compare_with = nullptr);
+// Runs options.listing on a machine of its own with `bus` for its targets, installed
+// as a batch run has it; `monitor`, when given, hears the bus. With `compare_with` a
+// run that passes has its data compared with those (differs); without it they are kept
+// (data).
+using SweepMemberRunner = std::function<MemberRun(const BatchOptions& options, const sim::BusDescription& bus,
+                                                  sim::BusMonitor* monitor, const FinalData* compare_with)>;
+
+// Keeps each block of one target as it was before its first write (the `before` of
+// `blocks`); the runner puts one on each target.
+class WriteRecorder final : public sim::BlockWriteObserver {
+public:
+    WriteRecorder(int id, WrittenBlocks& blocks) : id_(id), blocks_(blocks) {}
+    void before_block_write(sim::DiskStorage& storage, uint64_t lba) override;
+
+private:
+    int id_;
+    WrittenBlocks& blocks_;
+};
+
+// The end of a member's run, as the runner hands it over: its outcome from the result
+// and the reports, its data kept or compared (`ram` the machine's RAM, the written
+// blocks' `after` already read).
+void finish_member(MemberRun& run, const BatchOptions& options, const BatchResult& result, std::string report,
+                   std::string errors, std::span<const uint8_t> ram, const FinalData* compare_with);
 
 } // namespace zintu
