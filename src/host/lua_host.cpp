@@ -1,15 +1,12 @@
 #include "host/lua_host.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "host/lua_host_state.h"
+#include "platform/bounded_read.h"
 
 namespace zintu {
 
@@ -154,27 +151,12 @@ std::string error_text(const State& s, int status, const char* message) {
 }
 
 std::optional<std::string> read_program(const std::string& path, std::string& error) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": " + std::strerror(errno);
+    std::string text;
+    if (std::string why = read_bounded_file(path, LuaHost::largest_program, text); !why.empty()) {
+        error = path + ": " + why;
         return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        return std::nullopt;
-    }
-    if (uint64_t(st.st_size) > LuaHost::largest_program) {
-        error = path + ": larger than " + std::to_string(LuaHost::largest_program >> 20) + " MiB";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    return text.str();
+    return text;
 }
 
 struct Call {
