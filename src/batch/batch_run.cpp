@@ -93,23 +93,30 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
 // The run core's wait, with the batch run's limits: the instructions already executed
 // since the limit was set (by the start's own accesses) count against it, and the time
 // since the last stop (a host's timers wake the wait between). `clock` is the chip's
-// time since the start, which the wait moves on; a wake-up due then ends it woken.
+// time since the start, which the wait moves on; a wake-up due then ends it woken. A
+// limit the chip holds itself ends the wait once the chip stands at it, its last
+// instruction done.
 struct RunClock {
     uint64_t now = 0;        // microseconds (loop passes) since the start
     uint64_t last_stop = 0;  // when the chip last stopped (or started)
 };
 
 WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first,
-                      RunClock& clock, std::optional<uint64_t> wake_at) {
-    uint64_t already = instructions() - first;
+                      const InstructionLimit& limit, RunClock& clock, std::optional<uint64_t> wake_at) {
     WaitRules rules;
-    rules.instructions = instructions;
-    rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
+    if (limit.reached) {
+        rules.give_up = limit.reached;
+    } else {
+        uint64_t already = instructions() - first;
+        rules.instructions = instructions;
+        rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
+    }
     uint64_t quiet = clock.now - clock.last_stop;
     rules.max_units = options.max_units > quiet ? options.max_units - quiet : 0;
     if (wake_at) rules.wake_units = *wake_at > clock.now ? *wake_at - clock.now : 0;
     rules.units_waited = &clock.now;
     WaitEnd end = wait_for_chip_stop(rules);
+    if (end == WaitEnd::aborted) end = WaitEnd::instruction_limit;  // only the limit gives up
     if (end != WaitEnd::woken) clock.last_stop = clock.now;
     return end;
 }
@@ -127,7 +134,7 @@ RunEnd run_end_of(WaitEnd end) {
 BatchResult::Earlier earlier_machine(uint64_t back) {
     BatchResult::Earlier e;
     e.back = back;
-    if (history().back_instructions(back) != BackResult::done) return e;
+    if (history().look_back_instructions(back) != BackResult::done) return e;  // the disk images stay
     e.kept = true;
     read_all_registers();
     e.registers = register_values;
@@ -309,7 +316,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     }
 
     uint64_t first = instructions();
-    if (limit) limit(options.max_instructions);
+    if (limit.set) limit.set(options.max_instructions);
     uint32_t start_address = line_code_address(start).physical();
     HostTelling tell{r.host_stops, err, options.trace_note};
     std::optional<HostOutcome> host_end;
@@ -324,7 +331,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     const BatchResult before_stop = r;
     RunClock clock;
     for (int number = 1; !host_end;) {
-        WaitEnd waited = wait_for_stop(options, instructions, first, clock, host ? host->next_timer() : std::nullopt);
+        WaitEnd waited = wait_for_stop(options, instructions, first, limit, clock, host ? host->next_timer() : std::nullopt);
         if (waited == WaitEnd::woken) {
             if (HostOutcome o = host_takes_timers(*host, clock.now, tell); o.finished) host_end = o;
             continue;
@@ -351,7 +358,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         r.instructions = instructions() - first;
         analyse_stop(WaitEnd::stopped, r);
     }
-    if (limit) limit(~0ull);
+    if (limit.set) limit.set(~0ull);
     r.registers = register_values;
     // With a host, success is its finish(true) (a rule's end = "success") or the
     // interrupt expected.
