@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
         return batch_status::usage;
     }
     if (command.sweep) {
+        if (!machine_usable(command, settings)) return batch_status::cannot_load;  // and the host it names
         auto member = [&settings](const BatchOptions& options, const sim::BusDescription& bus, sim::BusMonitor* monitor,
                                   const FinalData* compare_with) {
             return run_sweep_member(settings, options, bus, monitor, compare_with);
