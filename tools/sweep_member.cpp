@@ -34,7 +34,7 @@ MemberRun run_sweep_member(const sim::MachineSettings& settings, const BatchOpti
         }
     sim::ScriptEngine& engine = machine.siop().engine();
     InstructionCounter instructions = [&engine] { return engine.instructions(); };
-    InstructionLimit limit;  // as zintu-run's: the engine's own fetch limit
+    InstructionLimit limit;  // as a suite member's: the engine stops before the fetch past it
     limit.set = [&engine](uint64_t n) {
         if (n == ~0ull) engine.lift_fetch_limit();
         else engine.set_fetch_limit(n > ~0ull - engine.instructions() ? ~0ull : engine.instructions() + n);
