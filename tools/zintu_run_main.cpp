@@ -91,6 +91,11 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     BatchResult result = run_batch(with_trace, instructions, limit, errors.file());
     std::string trace_problem = machine.trace_problem();
     if (!trace_problem.empty()) std::fprintf(errors.file(), "%s: %s\n", program, trace_problem.c_str());
+    if (machine.waveform() != nullptr) machine.waveform()->flush();  // whole before it is judged
+    if (std::string lost = machine.waveform_problem(); !lost.empty()) {
+        std::fprintf(errors.file(), "%s: %s\n", program, lost.c_str());
+        result.status = batch_status::cannot_report;  // an output asked for is not whole
+    }
     ScriptOutcome outcome;
     outcome.listing = options.listing;
     outcome.status = result.status;
