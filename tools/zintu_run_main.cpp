@@ -21,6 +21,7 @@
 #include "batch/report_text.h"
 #include "batch/run_command_line.h"
 #include "batch/suite_run.h"
+#include "batch/sweep_command.h"
 #include "build_info.h"
 #include "host/lua_host.h"
 #include "listing/loader.h"
@@ -33,6 +34,8 @@
 #include "sim/scsi/bus_description.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_history.h"
+#include "sweep_member.h"
+#include "text_sink.h"
 
 namespace {
 
@@ -45,28 +48,6 @@ std::string as_ours(const std::string& line) {
     const std::string theirs = "zintu: ";
     return line.rfind(theirs, 0) == 0 ? std::string(program) + ": " + line.substr(theirs.size()) : line;
 }
-
-// What is written into memory, read back whole: a report kept for a summary or a child.
-class TextSink {
-public:
-    TextSink() : file_(open_memstream(&data_, &size_)) {}
-    ~TextSink() {
-        if (file_ != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    TextSink(const TextSink&) = delete;
-    TextSink& operator=(const TextSink&) = delete;
-    std::FILE* file() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return std::string(data_ != nullptr ? data_ : "", size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    std::FILE* file_;
-};
 
 // One script on a machine of its own, in this process: the outcome every report needs.
 ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings& settings, std::FILE* err_echo) {
@@ -274,6 +255,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> listings = expand_listings(command.inputs, any_folder);
     if (listings.empty()) {
         std::fprintf(stderr, "%s: no listing (*.LIS) in %s\n", program, command.inputs.front().c_str());
+        return batch_status::usage;
+    }
+    if (command.sweep) {
+        auto member = [&settings](const BatchOptions& options, const sim::BusDescription& bus, sim::BusMonitor* monitor,
+                                  const FinalData* compare_with) {
+            return run_sweep_member(settings, options, bus, monitor, compare_with);
+        };
+        if (listings.size() == 1 && !any_folder)
+            return run_sweep_command(command, listings.front(), settings.bus_file, member);
+        std::fprintf(stderr, "%s: a sweep takes one listing\n", program);
         return batch_status::usage;
     }
     if (!settings.vcd_file.empty() && (listings.size() != 1 || any_folder)) {

@@ -16,6 +16,9 @@ using State = LuaHost::State;
 
 constexpr int hook_step = 1000;  // Lua instructions between two looks at the bound
 
+// What names a table or a function in text (tostring, log, print) is the order it was
+// first named in, not its address, which differs from run to run.
+//
 // What `pairs` walks in a fixed order (numbers, then strings, then booleans, each
 // ascending; other keys last), so a program that acts while it walks a table acts the
 // same way every run: the order of `next` follows the strings' hashes, whose seed
@@ -44,6 +47,21 @@ function pairs(t)
     if k == nil then return nil end
     return k, t[k]
   end, t, nil
+end
+local raw_tostring, named, count = tostring, setmetatable({}, { __mode = "k" }), 0
+local by_address = { table = true, ["function"] = true, thread = true, userdata = true }
+function tostring(v)
+  local meta = getmetatable(v)
+  if by_address[type(v)] and not (type(meta) == "table" and (meta.__tostring or meta.__name)) then
+    local n = named[v]
+    if n == nil then
+      count = count + 1
+      n = count
+      named[v] = n
+    end
+    return type(v) .. ": #" .. n
+  end
+  return raw_tostring(v)
 end
 )lua";
 
