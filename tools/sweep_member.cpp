@@ -5,9 +5,9 @@
 
 #include "app/program.h"
 #include "batch/headless_console.h"
-#include "batch/instruction_budget.h"
 #include "platform/bus.h"
 #include "platform/console.h"
+#include "engine_limit.h"
 #include "text_sink.h"
 
 namespace zintu {
@@ -34,13 +34,12 @@ MemberRun run_sweep_member(const sim::MachineSettings& settings, const BatchOpti
             target->set_block_write_observer(recorders.back().get());
         }
     InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
-    InstructionBudgetBus budget(machine, instructions);
-    install_bus(&budget);
+    install_bus(&machine);
     HeadlessConsole console;
     install_console(&console);
     reset_program_state();
     TextSink report, errors;
-    BatchResult result = run_batch(options, instructions, [&budget](uint64_t n) { budget.limit(n); }, errors.file());
+    BatchResult result = run_batch(options, instructions, engine_limit(machine.siop().engine()), errors.file());
     if (result.end != RunEnd::not_run) print_text_report(result, report.file());
     for (auto& [key, block] : run.data.blocks) {
         block.after.assign(block.before.size(), 0);

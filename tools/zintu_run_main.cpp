@@ -34,6 +34,7 @@
 #include "sim/scsi/bus_description.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_history.h"
+#include "engine_limit.h"
 #include "sweep_member.h"
 #include "text_sink.h"
 
@@ -57,12 +58,7 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     with_trace.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
     sim::ScriptEngine& engine = machine.siop().engine();
     InstructionCounter instructions = [&engine] { return engine.instructions(); };
-    InstructionLimit limit;
-    limit.set = [&engine](uint64_t n) {
-        if (n == ~0ull) engine.lift_fetch_limit();
-        else engine.set_fetch_limit(n > ~0ull - engine.instructions() ? ~0ull : engine.instructions() + n);
-    };
-    limit.reached = [&engine] { return engine.at_fetch_limit(); };
+    InstructionLimit limit = engine_limit(engine);
     sim::MachineHistory history(machine);  // --back takes the machine back through it
     install_bus(&history);
     install_history(&history);
