@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "batch/batch_run.h"
-#include "sim/engine/script_engine.h"
+#include "sim/machine/machine.h"
 
 namespace zintu {
 
-inline InstructionLimit engine_limit(sim::ScriptEngine& engine) {
+inline InstructionLimit engine_limit(sim::Machine& machine) {
+    sim::ScriptEngine& engine = machine.siop().engine();
     InstructionLimit limit;
     limit.set = [&engine](uint64_t n) {
         if (n == ~0ull) engine.lift_fetch_limit();

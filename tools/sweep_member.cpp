@@ -39,7 +39,7 @@ MemberRun run_sweep_member(const sim::MachineSettings& settings, const BatchOpti
     install_console(&console);
     reset_program_state();
     TextSink report, errors;
-    BatchResult result = run_batch(options, instructions, engine_limit(machine.siop().engine()), errors.file());
+    BatchResult result = run_batch(options, instructions, engine_limit(machine), errors.file());
     if (result.end != RunEnd::not_run) print_text_report(result, report.file());
     for (auto& [key, block] : run.data.blocks) {
         block.after.assign(block.before.size(), 0);

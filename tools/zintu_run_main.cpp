@@ -58,7 +58,7 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     with_trace.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
     sim::ScriptEngine& engine = machine.siop().engine();
     InstructionCounter instructions = [&engine] { return engine.instructions(); };
-    InstructionLimit limit = engine_limit(engine);
+    InstructionLimit limit = engine_limit(machine);
     sim::MachineHistory history(machine);  // --back takes the machine back through it
     install_bus(&history);
     install_history(&history);
