@@ -209,15 +209,10 @@ std::string nearest_words(std::string_view word, WordKind kind) {
 
 std::string not_a_register(std::string_view word) {
     std::string nearest = nearest_words(word, WordKind::register_byte);
-    // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in the chained operator+.
+    // Appended piece by piece: GCC 12 misreads a literal plus a temporary string (-Wrestrict).
     std::string text = "'";
-    text.append(word);
-    text.append("' is not a register of this SIOP");
-    if (!nearest.empty()) {
-        text.append(" (did you mean ");
-        text.append(nearest);
-        text.append("?)");
-    }
+    text.append(word).append("' is not a register of this SIOP");
+    if (!nearest.empty()) text.append(" (did you mean ").append(nearest).append("?)");
     return text;
 }
 
