@@ -12,6 +12,7 @@
 #include "platform/bus.h"
 #include "platform/write_watch.h"
 #include "sim/engine/bus_master_memory.h"
+#include "sim/engine/script_coverage.h"
 #include "sim/machine/dma_controller.h"
 #include "sim/scsi/bus_description.h"
 #include "sim/scsi/bus_monitor.h"
@@ -108,6 +109,10 @@ public:
     // A line for the chip's trace from whoever drives the machine (a batch host's rule),
     // with the time; nothing without a trace.
     void note_in_trace(const std::string& text);
+    // From now on the chip's runs are counted by instruction (zintu-run --coverage);
+    // the counts, or null while none are kept.
+    ScriptCoverage& keep_coverage();
+    const ScriptCoverage* coverage() const { return coverage_.get(); }
     // The waveform being written (ZINTU_VCD), or null.
     Waveform* waveform() { return waveform_.get(); }
 
@@ -144,6 +149,7 @@ private:
     std::unique_ptr<BusMonitor> bus_trace_;
     std::unique_ptr<Siop> siop_;
     std::unique_ptr<Waveform> waveform_;
+    std::unique_ptr<ScriptCoverage> coverage_;
     uint64_t now_ = 0;
 };
 
