@@ -107,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
     BadFile{"UnknownTargetKey", "[[target]]\nid = 0\ncolour = \"red\"\n",
             "3: unknown key target.colour (target takes id, image, blocks, block_size, read_only, vendor, product, "
             "revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, sdtr_period, "
-            "sdtr_offset, tagged, queue_depth, tag_order, unit_attention, fault)"},
+            "sdtr_offset, tagged, queue_depth, tag_order, unit_attention, reject_identify, fault)"},
     BadFile{"MisspelledTargetKey", "[[target]]\nid = 0\nimgae = \"x.img\"\n",
             "3: unknown key target.imgae: did you mean image? (target takes id, image, blocks, block_size, read_only, "
             "vendor, product, revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, "
-            "sdtr_period, sdtr_offset, tagged, queue_depth, tag_order, unit_attention, fault)"},
+            "sdtr_period, sdtr_offset, tagged, queue_depth, tag_order, unit_attention, reject_identify, fault)"},
     BadFile{"MisspelledTopKey", "targett = 1\n[[target]]\nid = 0\n",
             "1: unknown key targett: did you mean target? (the file takes target, host)"},
     BadFile{"FaultPastTheLastBlock",
@@ -150,9 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
     BadFile{"FaultWithoutKind", "[[target]]\nid = 0\n[[target.fault]]\ntimes = 2\n", "3: target.fault needs a kind"},
     BadFile{"FaultKindWord", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"fire\"\n",
             "4: target.fault.kind must be one of \"busy\", \"no-answer\", \"parity\", \"disconnect\", \"bus-reset\", "
-            "\"medium-error\", \"write-protect\" (not \"fire\")"},
+            "\"medium-error\", \"write-protect\", \"not-ready\" (not \"fire\")"},
     BadFile{"FaultUnknownKey", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"busy\"\nwhen = 3\n",
-            "5: unknown key target.fault.when (target.fault takes kind, at_command, at_time_us, times, phase, lba)"},
+            "5: unknown key target.fault.when (target.fault takes kind, at_command, at_time_us, times, phase, byte, lba)"},
     BadFile{"FaultBothTriggers", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"busy\"\nat_command = 2\nat_time_us = 5\n",
             "6: target.fault takes at_command or at_time_us, not both"},
     BadFile{"FaultPhaseWord", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"parity\"\nphase = \"DATA\"\n",

@@ -347,6 +347,50 @@ TEST_F(Recovery, EvenParityFromTheInitiatorIsSeenOnEveryByte) {
     EXPECT_EQ(sn[12], 0x47);
 }
 
+// --- what a bus file adds to a target ---
+
+TEST_F(Recovery, ParityStrikesTheChosenByteOfThePhase) {
+    TargetSetup s;
+    FaultSetup f = parity_in(P::data_in);
+    f.byte = 3;
+    s.faults.push_back(f);
+    add(s);
+    ASSERT_TRUE(bus.select(0x01, TestInitiator::own_id_mask, false));
+    initiator.send(P::command, read10(0, 1));
+    std::vector<bool> bad;
+    for (int k = 0; k < 5; ++k) {
+        bad.push_back(bus.parity_error());
+        initiator.receive(P::data_in, 1);
+    }
+    EXPECT_EQ(bad, (std::vector<bool>{false, false, true, false, false}));
+}
+
+TEST_F(Recovery, NotReadyForItsCommandsThenReady) {
+    TargetSetup s;
+    FaultSetup f;
+    f.kind = FaultKind::not_ready;
+    f.times = 2;
+    s.faults.push_back(f);
+    add(s);
+    EXPECT_EQ(initiator.run(0, {}, {0x12, 0, 0, 0, 36, 0}).status, good) << "INQUIRY is answered";
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(initiator.run(0, {}, test_unit_ready).status, check) << k;
+        Bytes sn = sense();
+        EXPECT_EQ((Bytes{sn[2], sn[12], sn[13]}), (Bytes{0x02, 0x04, 0x01})) << "becoming ready";
+    }
+    EXPECT_EQ(initiator.run(0, {}, test_unit_ready).status, good);
+}
+
+TEST_F(Recovery, ATargetThatRejectsIdentifyNeverDisconnects) {
+    TargetSetup s = disconnecting(false);
+    s.reject_identify = true;
+    add(s);
+    Transcript t = initiator.run(0, {identify_may_disconnect}, read10(0, 1));
+    EXPECT_EQ(t.message_in, (Bytes{reject, complete}));
+    EXPECT_EQ(t.data_in, pattern(0, 1));
+    EXPECT_EQ(t.status, good);
+}
+
 // --- medium errors ---
 
 TEST_F(Recovery, AReadMovesTheGoodBlocksBeforeTheBadOneAndNamesIt) {

@@ -62,10 +62,11 @@ TEST(VcdWriter, WritesEachChangeOnceAtItsTimeInNanoseconds) {
         lines.push_back(std::to_string(c.time) + " " + c.name + "=" + std::to_string(c.value));
     std::vector<std::string> expected = {
         "2000 scsi.BSY=1", "2000 scsi.SEL=1", "2000 scsi.DB=129", "2000 scsi.DBP=1",
-        "3000 scsi.SEL=0", "3000 scsi.MSG=1", "3000 scsi.C_D=1", "3000 scsi.REQ=1", "3000 scsi.DB=128",
+        "3000 scsi.SEL=0", "3000 scsi.MSG=1", "3000 scsi.C_D=1", "3000 scsi.DB=128",
         "3000 scsi.DBP=0", "3000 siop.phase=6",
-        "3000 siop.ISTAT=8", "3000 siop.DSTAT=128", "3000 siop.DSP=131080",
-        "3000 siop.ISTAT=9", "3000 siop.DSTAT=132", "3000 siop.DSP=131088"};
+        "3100 scsi.REQ=1",  // the phase and the data are on the lines before REQ
+        "3100 siop.ISTAT=8", "3100 siop.DSTAT=128", "3100 siop.DSP=131080",
+        "3100 siop.ISTAT=9", "3100 siop.DSTAT=132", "3100 siop.DSP=131088"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(counted, expected.size());
 }
@@ -170,15 +171,16 @@ TEST_F(RunWaveform, TheSelectionGoesInTheProtocolsOrder) {
     std::vector<Moment> m = bus_moments(vcd);
     size_t k = 0;
     while (k < m.size() && !has(m[k], "BSY+")) ++k;
-    ASSERT_LT(k + 5, m.size());
+    ASSERT_LT(k + 6, m.size());
     EXPECT_EQ(m[k].changes, "BSY+ DB=80");
     EXPECT_EQ(m[k + 1].changes, "SEL+ ATN+ DB=81");
     EXPECT_EQ(m[k + 2].changes, "BSY-");
     EXPECT_EQ(m[k + 3].changes, "BSY+");
     EXPECT_EQ(m[k + 4].changes, "SEL-");
-    EXPECT_TRUE(has(m[k + 5], "MSG+") && has(m[k + 5], "C_D+") && has(m[k + 5], "REQ+")) << m[k + 5].changes;
+    EXPECT_TRUE(has(m[k + 5], "MSG+") && has(m[k + 5], "C_D+") && !has(m[k + 5], "REQ+")) << m[k + 5].changes;
     EXPECT_EQ(m[k + 5].lines["I_O"], 0u);
-    for (size_t j = k; j < k + 5; ++j) EXPECT_LT(m[j].ns, m[j + 1].ns) << "every edge its own time";
+    EXPECT_EQ(m[k + 6].changes, "REQ+") << "the phase first, then REQ";
+    for (size_t j = k; j < k + 6; ++j) EXPECT_LT(m[j].ns, m[j + 1].ns) << "every edge its own time";
 }
 
 // The INQUIRY command: in COMMAND phase every byte is a whole handshake, REQ, ACK with

@@ -192,6 +192,53 @@ TEST(ChipInTheWaveform, AnInterruptTwoMicrosecondsAfterBusFreeIsDrawnThere) {
     EXPECT_LE(dstat.back().time, free_ns + 3'000) << "WAIT DISCONNECT and INT: two units after bus free";
 }
 
+VcdFile waveform_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return read_vcd(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+// The dump's first values, each register once; a reset pulse holds RST its 25 us; a
+// reselection shows the target's arbitration (BSY and its ID bit) before SEL.
+TEST(ChipInTheWaveform, FirstValuesOnceResetHeldAndTheReselectionArbitrates) {
+    TempFolder folder;
+    sim::MachineSettings s;
+    s.vcd_file = folder / "run.vcd";
+    s.bus_file = folder / "bus.toml";
+    std::ofstream(s.bus_file) << disconnecting_target;
+    {
+        ScriptRig rig(Path::memory, s);
+        rig.grant_bus();
+        rig.set(SCNTL1, 0x08);
+        rig.set(SCNTL1, 0x00);
+        rig.get(SSTAT0);
+        load_read(rig);
+        rig.words(script_base, disconnecting_read(0x80, {wait_reselect, 0, int_always, 1}));
+        rig.start(script_base);
+        ASSERT_TRUE(rig.run_to_stop(1'000'000, 10'000));
+    }
+    VcdFile vcd = waveform_of(s.vcd_file);
+    for (const char* name : {"siop.ISTAT", "siop.DSTAT", "siop.SSTAT0", "siop.DSP"}) {
+        size_t n = 0;
+        for (const VcdChange& c : vcd.initial) n += c.name == name;
+        EXPECT_EQ(n, 1u) << name;
+        std::vector<VcdChange> later = vcd.of(name);
+        if (!later.empty()) { EXPECT_GT(later.front().time, 0u) << name << " given again at 0"; }
+    }
+    std::vector<VcdChange> rst = vcd.of("scsi.RST");
+    ASSERT_EQ(rst.size(), 2u);
+    EXPECT_EQ(rst[1].time - rst[0].time, 25'000u);
+    std::vector<VcdChange> sel = vcd.of("scsi.SEL"), bsy = vcd.of("scsi.BSY");
+    std::vector<VcdChange> io = vcd.of("scsi.I_O");
+    uint64_t reselect_ns = 0;  // SEL rising with I/O: the second selection-like moment
+    for (const VcdChange& c : sel)
+        if (c.value == 1) reselect_ns = c.time;
+    ASSERT_GT(reselect_ns, 0u);
+    bool arbitrated = false;
+    for (const VcdChange& c : bsy)
+        if (c.value == 1 && c.time < reselect_ns && c.time + 1'000 > reselect_ns) arbitrated = true;
+    EXPECT_TRUE(arbitrated) << "the target's BSY just before its SEL";
+}
+
 // --- SELECT lost to a reselection, then WAIT RESELECT ---
 
 TEST(LostSelect, WaitReselectAfterItCompletesAtOnce) {

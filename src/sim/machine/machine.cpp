@@ -67,7 +67,7 @@ Machine::Machine(MachineSettings settings)
     }
     if (!settings_.vcd_file.empty()) {
         std::string why;
-        if (std::unique_ptr<VcdWriter> writer = VcdWriter::create(settings_.vcd_file, why)) {
+        if (std::unique_ptr<VcdWriter> writer = VcdWriter::create(settings_.vcd_file, why, Waveform::view_of(*siop_))) {
             waveform_ = std::make_unique<Waveform>(std::move(writer), *siop_, bus_trace_.get());
             scsi_bus_.set_monitor(waveform_.get());
             siop_->set_observer(waveform_.get());

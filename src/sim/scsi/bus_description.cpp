@@ -81,13 +81,14 @@ const std::initializer_list<std::pair<std::string_view, ScsiPhase>> phase_names 
     {"MSG_IN", ScsiPhase::message_in}};
 
 FaultSetup read_fault(const toml::table& t) {
-    Table f(t, "target.fault", {"kind", "at_command", "at_time_us", "times", "phase", "lba"});
+    Table f(t, "target.fault", {"kind", "at_command", "at_time_us", "times", "phase", "byte", "lba"});
     FaultSetup fault;
     if (f.find("kind") == nullptr) refuse(t, "target.fault needs a kind");
     f.choice<FaultKind>("kind", fault.kind,
                         {{"busy", FaultKind::busy}, {"no-answer", FaultKind::no_answer}, {"parity", FaultKind::parity},
                          {"disconnect", FaultKind::disconnect}, {"bus-reset", FaultKind::bus_reset},
-                         {"medium-error", FaultKind::medium_error}, {"write-protect", FaultKind::write_protect}});
+                         {"medium-error", FaultKind::medium_error}, {"write-protect", FaultKind::write_protect},
+                         {"not-ready", FaultKind::not_ready}});
     if (f.find("at_command") != nullptr && f.find("at_time_us") != nullptr)
         refuse(*f.find("at_time_us"), "target.fault takes at_command or at_time_us, not both");
     f.integer("at_command", fault.at_command, 1, 1'000'000'000);
@@ -98,6 +99,7 @@ FaultSetup read_fault(const toml::table& t) {
     f.integer("times", fault.times, 1, 1'000'000'000);
     if (fault.kind == FaultKind::bus_reset) fault.phase = ScsiPhase::command;
     f.choice<ScsiPhase>("phase", fault.phase, phase_names);
+    f.integer("byte", fault.byte, 1, 1'000'000'000);
     if (const toml::node* n = f.find("lba")) {
         const toml::array* range = n->as_array();
         auto bound = [&](size_t k) { return range != nullptr && range->size() > k ? (*range)[k].value_exact<int64_t>() : std::nullopt; };
@@ -125,7 +127,7 @@ TargetSetup read_target(const toml::table& t, const std::string& folder, const s
     Table r(t, "target",
             {"id", "image", "blocks", "block_size", "read_only", "vendor", "product", "revision", "disconnect",
              "disconnect_blocks", "reselect_delay_us", "restore_pointers", "sdtr", "sdtr_period", "sdtr_offset",
-             "tagged", "queue_depth", "tag_order", "unit_attention", "fault"});
+             "tagged", "queue_depth", "tag_order", "unit_attention", "reject_identify", "fault"});
     TargetSetup s;
     if (r.find("id") == nullptr) refuse(t, "target needs an id, from 0 to 7");
     r.integer("id", s.id, 0, 7);
@@ -154,6 +156,7 @@ TargetSetup read_target(const toml::table& t, const std::string& folder, const s
     r.integer("queue_depth", s.queue_depth, 1, 256);
     r.choice<TagOrder>("tag_order", s.tag_order, {{"in-order", TagOrder::in_order}, {"reversed", TagOrder::reversed}});
     r.boolean("unit_attention", s.unit_attention);
+    r.boolean("reject_identify", s.reject_identify);
     for (const toml::table* fault : tables(r.find("fault"), "target.fault")) {
         s.faults.push_back(read_fault(*fault));
         uint64_t blocks = disk_blocks(s);

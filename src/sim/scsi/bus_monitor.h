@@ -19,6 +19,7 @@ struct BusLines {
     uint8_t control = 0;  // REQ ACK BSY SEL ATN MSG C/D I/O, SBCL's layout
     uint8_t data = 0;     // the data lines, SBDL
     bool reset = false;   // RST
+    bool bad_parity = false;  // the byte on the lines goes with bad parity (a fault, or SCNTL1 bit 2)
     bool operator==(const BusLines&) const = default;
 };
 

@@ -367,7 +367,8 @@ void ScsiBus::set_monitor(BusMonitor* monitor) {
     told_phase_ = phase();
     told_control_ = control_lines();
     told_data_ = data_lines();
-    monitor_->lines_changed(time_, BusLines{told_control_, told_data_, false});
+    told_bad_parity_ = lines_parity_bad();
+    monitor_->lines_changed(time_, BusLines{told_control_, told_data_, false, told_bad_parity_});
 }
 
 void ScsiBus::tell(BusEvent event) { monitor_->event(time_, event); }
@@ -403,10 +404,18 @@ void ScsiBus::observe_changes() {
         told_phase_ = now;
     }
     uint8_t control = control_lines(), data = data_lines();
-    if (control == told_control_ && data == told_data_) return;
+    bool bad_parity = lines_parity_bad();
+    if (control == told_control_ && data == told_data_ && bad_parity == told_bad_parity_) return;
     told_control_ = control;
     told_data_ = data;
-    monitor_->lines_changed(time_, BusLines{control, data, false});
+    told_bad_parity_ = bad_parity;
+    monitor_->lines_changed(time_, BusLines{control, data, false, bad_parity});
+}
+
+bool ScsiBus::lines_parity_bad() const {
+    ScsiTarget* target = connected_target();
+    if (target == nullptr) return false;
+    return target->parity_fault_on_byte() || (!is_input(target->phase()) && initiator_parity_bad_);
 }
 
 void ScsiBus::record_byte(uint8_t byte, ScsiPhase phase) {

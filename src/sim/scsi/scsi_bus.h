@@ -127,6 +127,7 @@ private:
         if (monitored_) observe_changes();
     }
     void observe_changes();
+    bool lines_parity_bad() const;  // what the monitor is told of the parity line
     void after_target_call(int id);
     void reset_by_target(int id);
     void reset_lines();
@@ -156,6 +157,7 @@ private:
     BusMonitor* monitor_;
     bool monitored_ = false;
     uint8_t told_control_ = 0, told_data_ = 0;
+    bool told_bad_parity_ = false;
     int told_id_ = -1;
     ScsiPhase told_phase_ = ScsiPhase::data_out;
     std::vector<uint8_t> phase_bytes_;    // bytes of the phase in progress

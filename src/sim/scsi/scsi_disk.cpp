@@ -59,6 +59,11 @@ void ScsiDisk::execute() {
         s_.unit_attention = false;
         return check_condition(sense_key::unit_attention, sense_code::power_on_or_reset);
     }
+    if (take_fault(FaultKind::not_ready) != nullptr) {
+        check_condition(sense_key::not_ready, sense_code::not_ready);
+        s_.sense_qualifier = 0x01;  // in process of becoming ready
+        return;
+    }
 
     const uint8_t* cdb = c.cdb.data();
     switch (op) {
@@ -101,6 +106,7 @@ void ScsiDisk::request_sense(bool lun_present) {
         sense = sense_data(sense_key::unit_attention, sense_code::power_on_or_reset);
     } else {
         sense = sense_data(s_.sense_key, s_.sense_code);
+        sense[13] = s_.sense_qualifier;
         if (s_.sense_valid) {  // the failing block in the information field
             sense[0] |= 0x80;
             put_big_endian(sense, 3, s_.sense_information, 4);
@@ -230,6 +236,7 @@ void ScsiDisk::medium_error(uint8_t code, uint64_t lba) {
 void ScsiDisk::clear_sense() {
     s_.sense_key = sense_key::no_sense;
     s_.sense_code = sense_code::none;
+    s_.sense_qualifier = 0;
     s_.sense_valid = false;
     s_.sense_information = 0;
 }

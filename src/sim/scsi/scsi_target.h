@@ -49,6 +49,8 @@ public:
     virtual bool checks_transfer_mode() const { return false; }
     // The byte the target drives now (in an in phase) carries a parity error.
     virtual bool parity_error() const { return false; }
+    // The byte of this REQ goes with bad parity, in either direction (for what watches).
+    virtual bool parity_fault_on_byte() const { return false; }
     // The target asserts RST: the bus resets itself and everyone on it.
     virtual bool drives_reset() const { return false; }
 };

@@ -39,6 +39,7 @@ void TargetProtocol::end_message() {
     s_.message.clear();
     const uint8_t first = m[0];
     if (first & scsi_message::identify) {
+        if (setup_.reject_identify) return reject_message();
         s_.identified = true;
         s_.lun = first & 0x07;
         s_.disconnect_privilege = first & 0x40;

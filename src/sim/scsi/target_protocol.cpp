@@ -15,6 +15,7 @@ const char* fault_name(FaultKind kind) {
     case FaultKind::bus_reset: return "bus reset";
     case FaultKind::medium_error: return "medium error";
     case FaultKind::write_protect: return "write protected";
+    case FaultKind::not_ready: return "not ready";
     }
     return "fault";
 }
@@ -52,8 +53,8 @@ void TargetProtocol::reset_by_target() {
 bool TargetProtocol::answers_selection() {
     ++s_.selections;
     s_.busy_this_selection = false;
-    if (take_fault(FaultKind::no_answer, ScsiPhase::data_out)) return false;
-    s_.busy_this_selection = take_fault(FaultKind::busy, ScsiPhase::data_out);
+    if (take_fault(FaultKind::no_answer) != nullptr) return false;
+    s_.busy_this_selection = take_fault(FaultKind::busy) != nullptr;
     return true;
 }
 
@@ -92,7 +93,8 @@ void TargetProtocol::start_connection() {
     s_.reset_after_messages = false;
     s_.disconnect_pending = false;
     s_.busy_this_selection = false;
-    s_.parity_on_byte = false;
+    s_.parity_byte = 0;
+    s_.phase_byte = 0;
     s_.drives_reset = false;
 }
 
@@ -106,8 +108,8 @@ uint8_t TargetProtocol::data() const {
 void TargetProtocol::acknowledge(uint8_t initiator_byte, bool bad_parity) {
     if (!s_.busy || !s_.req) return;
     s_.req = false;
-    bad_parity = bad_parity || s_.parity_on_byte;
-    s_.parity_on_byte = false;
+    bad_parity = bad_parity || s_.parity_byte == s_.phase_byte + 1;
+    ++s_.phase_byte;
     switch (s_.phase) {
     case ScsiPhase::message_out: take_message_byte(initiator_byte, bad_parity); break;
     case ScsiPhase::command:
@@ -223,22 +225,25 @@ void TargetProtocol::enter_phase(ScsiPhase phase, std::vector<uint8_t> bytes) {
     s_.bytes = std::move(bytes);
     s_.index = 0;
     s_.req = true;
-    if (new_phase) apply_phase_faults(phase);
+    if (!new_phase) return;
+    s_.phase_byte = 0;
+    s_.parity_byte = 0;
+    apply_phase_faults(phase);
 }
 
 // Faults that strike as a phase begins: the target drops off the bus, drives RST, or
 // puts a parity error on the phase's first byte.
 void TargetProtocol::apply_phase_faults(ScsiPhase phase) {
-    if (take_fault(FaultKind::disconnect, phase)) {
+    if (take_fault(FaultKind::disconnect, phase) != nullptr) {
         s_.command = Command{};
         leave_bus();
         return;
     }
-    if (take_fault(FaultKind::bus_reset, phase)) {
+    if (take_fault(FaultKind::bus_reset, phase) != nullptr) {
         s_.drives_reset = true;
         return;
     }
-    if (take_fault(FaultKind::parity, phase)) s_.parity_on_byte = true;
+    if (const FaultSetup* f = take_fault(FaultKind::parity, phase)) s_.parity_byte = f->byte;
 }
 
 // Off the bus at the end of a connection; the sense data stay for the next REQUEST
@@ -296,6 +301,7 @@ void TargetProtocol::command_received() {
 void TargetProtocol::check_condition(uint8_t key, uint8_t code) {
     s_.sense_key = key;
     s_.sense_code = code;
+    s_.sense_qualifier = 0;
     s_.sense_valid = false;
     s_.sense_information = 0;
     s_.command.status = scsi_status::check_condition;
@@ -366,7 +372,7 @@ bool TargetProtocol::fault_armed(size_t index) const {
 
 // Takes one strike of a fault of this kind (and phase, for the phase faults) when one
 // is armed and not used up.
-bool TargetProtocol::take_fault(FaultKind kind, ScsiPhase phase) {
+const FaultSetup* TargetProtocol::take_fault(FaultKind kind, ScsiPhase phase) {
     bool phased = kind == FaultKind::parity || kind == FaultKind::disconnect || kind == FaultKind::bus_reset;
     for (size_t k = 0; k < setup_.faults.size(); ++k) {
         const FaultSetup& f = setup_.faults[k];
@@ -374,9 +380,9 @@ bool TargetProtocol::take_fault(FaultKind kind, ScsiPhase phase) {
         if (s_.fault_uses[k] >= f.times || !fault_armed(k)) continue;
         ++s_.fault_uses[k];
         if (bus_ != nullptr) bus_->report_fault(id_, fault_name(kind));
-        return true;
+        return &f;
     }
-    return false;
+    return nullptr;
 }
 
 bool TargetProtocol::fault_covers(FaultKind kind, uint64_t lba, uint64_t blocks) const {

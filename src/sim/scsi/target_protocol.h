@@ -63,8 +63,9 @@ public:
     void reselection_timed_out() override;
     uint8_t synchronous_offset() const override { return s_.sync_offset; }
     bool checks_transfer_mode() const override { return setup_.checks_transfer_mode; }
-    bool parity_error() const override { return s_.parity_on_byte && s_.req && is_input(s_.phase); }
+    bool parity_error() const override { return parity_on_byte() && is_input(s_.phase); }
     bool drives_reset() const override { return s_.drives_reset; }
+    bool parity_fault_on_byte() const override { return parity_on_byte(); }
 
     const TargetSetup& setup() const override { return setup_; }
     const State& state() const override { return s_; }
@@ -85,6 +86,9 @@ protected:
     // Shared with the command set.
     void check_condition(uint8_t key, uint8_t code);
     bool fault_covers(FaultKind kind, uint64_t lba, uint64_t blocks) const;
+    // One strike of an armed fault of this kind (and phase, for the phase faults); null
+    // when none is left.
+    const FaultSetup* take_fault(FaultKind kind, ScsiPhase phase = ScsiPhase::data_out);
 
     TargetSetup setup_;
     State s_;
@@ -121,7 +125,7 @@ private:
     void owe_disconnect();
 
     bool fault_armed(size_t index) const;
-    bool take_fault(FaultKind kind, ScsiPhase phase);
+    bool parity_on_byte() const { return s_.req && s_.parity_byte == s_.phase_byte + 1; }
     uint64_t now() const;
 
     ScsiBus* bus_ = nullptr;

@@ -15,13 +15,15 @@ enum class DisconnectWhen : uint8_t { never, after_command, during_data, both };
 enum class SdtrAnswer : uint8_t { agree, async, reject };
 enum class TagOrder : uint8_t { in_order, reversed };
 
-enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset, medium_error, write_protect };
+enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset, medium_error, write_protect, not_ready };
 
 // A fault armed from the target's Nth selection on (counting every selection of it
 // from 1, answered or not), or from a simulated time on. Busy and no-answer take the
 // next `times` selections; parity, disconnect and bus-reset strike `times` times, each
-// on the first byte of `phase` (bus-reset as the target enters it); medium-error and
-// write-protect stay for good once armed.
+// as `phase` begins (parity on its `byte`th byte, counting from 1); not-ready answers
+// the next `times` commands but INQUIRY and REQUEST SENSE with CHECK CONDITION, NOT
+// READY, becoming ready (2/04/01); medium-error and write-protect stay for good once
+// armed.
 struct FaultSetup {
     FaultKind kind = FaultKind::busy;
     uint32_t at_command = 1;
@@ -29,6 +31,7 @@ struct FaultSetup {
     uint64_t at_time_us = 0;
     uint32_t times = 1;
     ScsiPhase phase = ScsiPhase::data_in;
+    uint32_t byte = 1;           // parity: the byte of the phase that goes bad
     uint64_t first_lba = 0, last_lba = 0;  // medium-error: the blocks that fail, inclusive
 };
 
@@ -53,6 +56,7 @@ struct TargetSetup {
     uint32_t queue_depth = 4;
     TagOrder tag_order = TagOrder::in_order;
     bool unit_attention = false;
+    bool reject_identify = false;  // IDENTIFY gets MESSAGE REJECT: no LUN, no disconnect privilege
     // Whether the chip's SXFER must match the agreed transfer mode in data phases: every
     // target checks it, the machine's own disk without a bus file too.
     bool checks_transfer_mode = true;

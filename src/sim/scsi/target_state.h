@@ -27,12 +27,12 @@ constexpr uint8_t synchronous_transfer_request = 0x01;  // extended message code
 
 namespace sense_key {
 constexpr uint8_t no_sense = 0x00, medium_error = 0x03, illegal_request = 0x05, unit_attention = 0x06,
-                  data_protect = 0x07, aborted_command = 0x0B;
+                  data_protect = 0x07, aborted_command = 0x0B, not_ready = 0x02;
 } // namespace sense_key
 
 // Additional sense codes the targets report.
 namespace sense_code {
-constexpr uint8_t none = 0x00, write_error = 0x0C, read_error = 0x11, invalid_command = 0x20,
+constexpr uint8_t none = 0x00, not_ready = 0x04, write_error = 0x0C, read_error = 0x11, invalid_command = 0x20,
                   lba_out_of_range = 0x21, invalid_field_in_cdb = 0x24, lun_not_supported = 0x25,
                   write_protected = 0x27, power_on_or_reset = 0x29, scsi_parity_error = 0x47,
                   initiator_detected_error = 0x48, overlapped_commands = 0x4E;
@@ -89,7 +89,8 @@ struct TargetState {
     bool reset_after_messages = false;       // BUS DEVICE RESET: a hard reset as it leaves
     bool disconnect_pending = false;         // DISCONNECT sent: leave at the next change
     bool busy_this_selection = false;
-    bool parity_on_byte = false;             // the byte on offer carries a parity error
+    uint32_t parity_byte = 0;                // this phase's byte (from 1) a parity fault spoils; 0: none
+    uint32_t phase_byte = 0;                 // bytes of this phase moved
     bool drives_reset = false;
     TargetCommand command;
     // Across connections.
@@ -98,6 +99,7 @@ struct TargetState {
     uint64_t arrivals = 0;
     uint8_t sense_key = sense_key::no_sense;
     uint8_t sense_code = sense_code::none;
+    uint8_t sense_qualifier = 0;
     bool sense_valid = false;                // the information field holds a block
     uint32_t sense_information = 0;
     bool unit_attention = false;

@@ -90,11 +90,11 @@ bool waveform_file_writable(const std::string& path, std::string& why) {
     return true;
 }
 
-std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, std::string& why) {
+std::unique_ptr<VcdWriter> VcdWriter::create(const std::string& path, std::string& why, const ChipView& chip) {
     int fd = open_for_writing(path, O_TRUNC, why);
     if (fd < 0) return nullptr;
     std::unique_ptr<VcdWriter> writer(new VcdWriter(fd));
-    writer->write_header();
+    writer->write_header(chip);
     return writer;
 }
 
@@ -105,7 +105,7 @@ VcdWriter::~VcdWriter() {
     ::close(fd_);
 }
 
-void VcdWriter::write_header() {
+void VcdWriter::write_header(const ChipView& chip) {
     std::string h = "$version Zintu simulated SCSI bus $end\n$timescale 1ns $end\n";
     h += "$scope module scsi $end\n";
     for (const Signal& s : bus_signals) h += declaration(s, "wire");
@@ -115,7 +115,13 @@ void VcdWriter::write_header() {
     h += "$enddefinitions $end\n#0\n$dumpvars\n";
     put(h.data(), h.size());
     for (const Signal& s : bus_signals) (s.bits == 1) ? scalar(s.id, false) : vector(s.id, 0, s.bits);
-    for (const Signal& s : chip_signals) vector(s.id, 0, s.bits);
+    // The chip's first values, each once.
+    vector(id::phase, 0, 3);
+    vector(id::istat, chip.istat, 8);
+    vector(id::dstat, chip.dstat, 8);
+    vector(id::sstat0, chip.sstat0, 8);
+    vector(id::dsp, chip.dsp, 32);
+    chip_ = chip;
     put("$end\n", 5);
     changes_ = 0;  // the initial values are no changes
 }
@@ -136,6 +142,13 @@ void VcdWriter::lines_changed(uint64_t time, const BusLines& lines) {
         step.control &= uint8_t(~scsi_line::sel);
         write_lines(time, step);
     }
+    // A target puts its data and its phase on the lines before it raises REQ.
+    if ((lines.control & scsi_line::req) && !(lines_.control & scsi_line::req)) {
+        BusLines placed = lines;
+        placed.control &= uint8_t(~scsi_line::req);
+        bool moved = placed.data != lines_.data || ((placed.control ^ lines_.control) & scsi_line::phase_lines) != 0;
+        if (moved) write_lines(time, placed);
+    }
     write_lines(time, lines);
 }
 
@@ -152,10 +165,27 @@ void VcdWriter::selection(uint64_t time, int initiator, int target, bool attenti
     write_lines(time, l);
 }
 
+// A target's reselection, which the bus makes at once: its arbitration (BSY and its ID
+// bit), then SEL and I/O with both IDs, then its BSY released for the initiator's answer.
+void VcdWriter::reselection(uint64_t time, int target, int initiator) {
+    uint8_t own = target >= 0 ? uint8_t(1u << target) : 0, chosen = initiator >= 0 ? uint8_t(1u << initiator) : 0;
+    BusLines l = lines_;
+    l.control |= scsi_line::bsy;
+    l.data = own;
+    write_lines(time, l);
+    l.control |= scsi_line::sel | scsi_line::io;
+    l.data = own | chosen;
+    write_lines(time, l);
+    l.control &= uint8_t(~scsi_line::bsy);
+    write_lines(time, l);
+}
+
 void VcdWriter::write_lines(uint64_t time, const BusLines& lines) {
     if (lines == lines_) return;
     uint64_t ns = time * ns_per_unit;
     if (lines_written_ && ns <= lines_ns_) ns = lines_ns_ + ns_between_edges;
+    if (lines_.reset && !lines.reset) ns = std::max(ns, reset_ns_ + reset_ns);  // RST is held its 25 us
+    if (lines.reset && !lines_.reset) reset_ns_ = ns;
     at(ns);
     lines_ns_ = time_ns_;
     lines_written_ = true;
@@ -164,7 +194,7 @@ void VcdWriter::write_lines(uint64_t time, const BusLines& lines) {
         if (changed & line.bit) scalar(line.id, (lines.control & line.bit) != 0);
     if (lines.reset != lines_.reset) scalar(id::rst, lines.reset);
     if (lines.data != lines_.data) vector(id::db, lines.data, 8);
-    bool parity = parity_of(lines);
+    bool parity = parity_of(lines) != lines.bad_parity;
     if (parity != parity_) scalar(id::dbp, parity);
     parity_ = parity;
     if ((changed & scsi_line::phase_lines) != 0) vector(id::phase, lines.control & scsi_line::phase_lines, 3);

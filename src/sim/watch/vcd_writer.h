@@ -39,7 +39,8 @@ public:
 
     // Creates (or truncates) the file and writes the header; null, with why, when the
     // file cannot be opened for writing.
-    static std::unique_ptr<VcdWriter> create(const std::string& path, std::string& why);
+    // `chip` is what the chip shows at the start, the dump's first values.
+    static std::unique_ptr<VcdWriter> create(const std::string& path, std::string& why, const ChipView& chip = {});
     ~VcdWriter() override;
     VcdWriter(const VcdWriter&) = delete;
     VcdWriter& operator=(const VcdWriter&) = delete;
@@ -54,6 +55,9 @@ public:
     // and ID, then SEL with both IDs (and ATN), then the initiator's BSY released; the
     // target's answer follows as the bus's next lines. IDs -1 where none applies.
     void selection(uint64_t time, int initiator, int target, bool attention);
+    // A target's reselection: its arbitration (BSY and its ID), SEL and I/O with both IDs,
+    // its BSY released; the initiator's answer (BSY) follows as the bus's next lines.
+    void reselection(uint64_t time, int target, int initiator);
     // The chip as it is at this time (in engine units); only what changed is written. The
     // phase follows the lines.
     void chip_changed(uint64_t time, const ChipView& chip);
@@ -66,7 +70,8 @@ public:
 
 private:
     explicit VcdWriter(int fd);
-    void write_header();
+    static constexpr uint64_t reset_ns = 25'000;  // how long a bus reset holds RST
+    void write_header(const ChipView& chip);
     void at(uint64_t ns);
     void write_lines(uint64_t time, const BusLines& lines);
     void scalar(char id, bool value);
@@ -82,6 +87,7 @@ private:
     uint64_t time_ns_ = 0;
     bool lines_written_ = false;  // lines_ns_ holds the time of the last change of the lines
     uint64_t lines_ns_ = 0;
+    uint64_t reset_ns_ = 0;     // when RST was last asserted
     BusLines lines_;
     ChipView chip_;
     bool parity_ = false;

@@ -30,12 +30,16 @@ public:
     void event(uint64_t time, const BusEvent& event) override {
         if (event.kind == BusEventKind::selection && reached(time))
             writer_->selection(time, event.initiator, event.target, event.attention);
+        if (event.kind == BusEventKind::reselection && reached(time))
+            writer_->reselection(time, event.target, event.initiator);
         also_.event(time, event);
     }
     void look_at_chip(uint64_t time) {
+        if (reached(time)) writer_->chip_changed(time, view_of(chip_));
+    }
+    static ChipView view_of(const Siop& chip) {
         using namespace siop_offset;
-        if (!reached(time)) return;
-        writer_->chip_changed(time, ChipView{chip_.peek(ISTAT), chip_.peek(DSTAT), chip_.peek(SSTAT0), chip_.reg32(DSP)});
+        return ChipView{chip.peek(ISTAT), chip.peek(DSTAT), chip.peek(SSTAT0), chip.reg32(DSP)};
     }
     void chip_stopped(uint64_t time) override { look_at_chip(time); }
     void flush() { writer_->flush(); }
