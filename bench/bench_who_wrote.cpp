@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/history.h"
 #include "sim/machine/machine.h"
@@ -15,9 +16,10 @@ namespace {
 using namespace zintu::sim;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t script = 0x20000, loop = 0x20010;
+constexpr uint32_t script = 0x20000, loop = 0x2000C;  // the loop right after the 12-byte move
 constexpr uint32_t asked = 0x61000;  // the byte asked about
-constexpr uint32_t istat = 0xD800 * 16 + 0x7E00 + 0x21;
+constexpr uint32_t card = 0xD800 * 16 + 0x7E00;  // the card's register block
+constexpr uint32_t istat = card + 0x21;
 constexpr uint32_t poll_passes = 10'000, access_cost = 4;
 constexpr uint64_t back = 5'000'000;
 
@@ -34,21 +36,27 @@ void put_words(zintu::Bus& bus, uint32_t at, std::initializer_list<uint32_t> wor
 // the bytes at `moved` by one each pass, and a jump back.
 struct WrittenLongAgo {
     explicit WrittenLongAgo(uint32_t moved) : history(machine) {
-        put_words(history, script, {0xC0000001, 0x40000, asked, 0});
+        put_words(history, script, {0xC0000001, 0x40000, asked});
         put_words(history, loop, {0xC0000100, moved, moved + 0x800, 0xC0000100, moved + 0x801, moved, 0x80080000, loop});
         history.mem_write(0x40000, 0x5A);
         history.start_new();
         history.port_write(0xD6, 0xC1);
         history.port_write(0xD4, 0x01);
-        machine.siop().write(0x34, 0x01);
-        machine.siop().set_reg32(0x2C, script);
-        machine.siop().write(0x3B, 0x04);
+        // Through the history, as the debugger starts the chip: manual start, DSP, DCNTL's start bit.
+        history.mem_write(card + 0x34, 0x01);
+        for (uint32_t k = 0; k < 4; ++k) history.mem_write(card + 0x2C + k, uint8_t(script >> (8 * k)));
+        history.mem_write(card + 0x3B, 0x04);
         while (machine.siop().engine().instructions() < back + 1) {
+            if (!machine.siop().running()) {
+                std::fprintf(stderr, "bench_who_wrote: the chip stopped before the run was long enough\n");
+                std::exit(1);
+            }
             history.mem_read(istat);
             history.advance(access_cost);
             history.advance(poll_passes);
         }
-        machine.siop().write(0x14, 0x80);  // abort: the chip stands still, as in the debugger
+        history.mem_write(istat, 0x80);  // abort: the chip stands still, as in the debugger
+        history.mem_write(istat, 0x00);
         history.advance(access_cost);
     }
     Machine machine;
