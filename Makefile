@@ -8,28 +8,35 @@ WERROR ?= OFF
 
 all: build
 
-deps:
+# The packages are checked (and what is missing installed) once, and again only when the
+# list in the script changes; the stamp lives in the build tree.
+DEPS_STAMP := build/.deps-$(shell cksum < tools/install-deps.sh | cut -d' ' -f1)
+
+deps: $(DEPS_STAMP)
+
+$(DEPS_STAMP): tools/install-deps.sh
 	@sh tools/install-deps.sh
+	@mkdir -p build && rm -f build/.deps-* && touch $@
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_TESTS=OFF -DZINTU_BENCH=OFF -DZINTU_WERROR=$(WERROR) >/dev/null
-	cmake --build build -j $(JOBS) --target zintu zintu-asm zintu-run
+	cmake --preset release -DZINTU_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset release -j $(JOBS)
 
 run: build
-	cd data && ../build/zintu -DEMO.LIS
+	cd build/data && ../zintu -DEMO.LIS
 
-# Includes run only down the folders' floors (the order is written in the script).
+# Includes name only the folders src/folders.txt lets a folder use.
 check-layers:
 	@sh tools/check_layers.sh
 
 test: deps check-layers
-	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON >/dev/null
-	cmake --build build/asan -j $(JOBS)
-	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
 
 bench: deps
-	cmake -S . -B build/perf -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_WERROR=$(WERROR) >/dev/null
-	cmake --build build/perf -j $(JOBS)
+	cmake --preset bench -DZINTU_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset bench -j $(JOBS)
 	@for b in build/perf/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 install: build

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/load_window.h"
 #include "app/program.h"
 #include "asm/assembler.h"
 #include "common/repetitions.h"
-#include "listing/loader.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/keys.h"

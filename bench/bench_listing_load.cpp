@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/load_window.h"
 #include "common/repetitions.h"
-#include "listing/loader.h"
 #include "platform/keys.h"
 #include "screen/window.h"
 #include "support/harness.h"

@@ -15,22 +15,27 @@
 #include "batch/batch_run.h"
 #include "batch/headless_console.h"
 #include "batch/host_rules.h"
-#include "batch/instruction_budget.h"
 #include "batch/json_report.h"
 #include "batch/junit_report.h"
+#include "batch/output_clash.h"
 #include "batch/report_text.h"
 #include "batch/run_command_line.h"
 #include "batch/suite_run.h"
+#include "batch/sweep_command.h"
 #include "build_info.h"
 #include "host/lua_host.h"
+#include "listing/loader.h"
 #include "platform/bus.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/history.h"
+#include "platform/program_files.h"
 #include "platform/usage_words.h"
 #include "sim/scsi/bus_description.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_history.h"
+#include "sweep_member.h"
+#include "text_sink.h"
 
 namespace {
 
@@ -44,43 +49,27 @@ std::string as_ours(const std::string& line) {
     return line.rfind(theirs, 0) == 0 ? std::string(program) + ": " + line.substr(theirs.size()) : line;
 }
 
-// What is written into memory, read back whole: a report kept for a summary or a child.
-class TextSink {
-public:
-    TextSink() : file_(open_memstream(&data_, &size_)) {}
-    ~TextSink() {
-        if (file_ != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    TextSink(const TextSink&) = delete;
-    TextSink& operator=(const TextSink&) = delete;
-    std::FILE* file() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return std::string(data_ != nullptr ? data_ : "", size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    std::FILE* file_;
-};
-
 // One script on a machine of its own, in this process: the outcome every report needs.
 ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings& settings, std::FILE* err_echo) {
     TextSink report, errors;
     sim::Machine machine(settings);
     BatchOptions with_trace = options;
     with_trace.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
-    InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
+    sim::ScriptEngine& engine = machine.siop().engine();
+    InstructionCounter instructions = [&engine] { return engine.instructions(); };
+    InstructionLimit limit;
+    limit.set = [&engine](uint64_t n) {
+        if (n == ~0ull) engine.lift_fetch_limit();
+        else engine.set_fetch_limit(n > ~0ull - engine.instructions() ? ~0ull : engine.instructions() + n);
+    };
+    limit.reached = [&engine] { return engine.at_fetch_limit(); };
     sim::MachineHistory history(machine);  // --back takes the machine back through it
-    InstructionBudgetBus bus(history, instructions);
-    install_bus(&bus);
+    install_bus(&history);
     install_history(&history);
     HeadlessConsole console;
     install_console(&console);
     reset_program_state();
-    BatchResult result = run_batch(with_trace, instructions, [&bus](uint64_t n) { bus.limit(n); }, errors.file());
+    BatchResult result = run_batch(with_trace, instructions, limit, errors.file());
     std::string trace_problem = machine.trace_problem();
     if (!trace_problem.empty()) std::fprintf(errors.file(), "%s: %s\n", program, trace_problem.c_str());
     ScriptOutcome outcome;
@@ -116,7 +105,7 @@ bool written(const std::string& text) {
 }
 
 bool write_junit(const std::string& name, const std::vector<ScriptOutcome>& outcomes, double seconds) {
-    SafeFileWriter out(name);
+    SafeFileWriter out(name, SafeFileWriter::NameMatch::exact);
     std::string xml = junit_xml(outcomes, seconds);
     if (out.is_open() && std::fwrite(xml.data(), 1, xml.size(), out.file()) == xml.size() && out.commit()) return true;
     std::fprintf(stderr, "%s: the JUnit report %s cannot be written\n", program, name.c_str());
@@ -127,15 +116,41 @@ std::string summary_line(const ScriptOutcome& o) {
     return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + one_line(o.listing + ": " + o.summary) + "\n";
 }
 
-// The machine every script runs on, from the environment and --bus; false, with the
-// problems said, when it cannot be used.
-bool machine_settings(RunCommand& command, sim::MachineSettings& settings) {
+// The machine every script runs on, from the environment and --bus, its warnings said.
+sim::MachineSettings machine_settings(RunCommand& command) {
     std::vector<std::string> warnings;
-    settings = sim::settings_from_environment(warnings);
+    sim::MachineSettings settings = sim::settings_from_environment(warnings);
     if (!command.run.bus_file.empty()) settings.bus_file = command.run.bus_file;
     command.run.bus_file = settings.bus_file;
     if (!command.vcd_file.empty()) settings.vcd_file = command.vcd_file;
     for (const std::string& line : warnings) std::fprintf(stderr, "%s\n", as_ours(line).c_str());
+    return settings;
+}
+
+// The files the runs read and those they write, each as the program will open it.
+std::vector<NamedFile> run_inputs(const RunCommand& command, const std::vector<std::string>& listings,
+                                  const sim::MachineSettings& settings) {
+    std::vector<NamedFile> inputs;
+    for (const std::string& listing : listings) inputs.push_back({"the listing", find_file_name(listing_file_name(listing))});
+    inputs.push_back({"the reset file", find_program_file("zt00.rst")});
+    if (!command.run.registers_file.empty())
+        inputs.push_back({"the register file", find_file_name(command.run.registers_file)});
+    inputs.push_back({"the bus description", settings.bus_file});
+    inputs.push_back({"the host program", command.run.host_program});
+    inputs.push_back({"the disk image", settings.disk_image});
+    std::string why;
+    if (std::optional<sim::BusDescription> bus =
+            settings.bus_file.empty() ? std::nullopt : sim::read_bus_description(settings.bus_file, why))
+        for (const sim::TargetSetup& t : bus->targets) inputs.push_back({"the disk image", t.image});
+    return inputs;
+}
+
+std::vector<NamedFile> run_outputs(const RunCommand& command, const sim::MachineSettings& settings) {
+    return {{"the JUnit report", command.junit_file}, {"the waveform", settings.vcd_file}, {"the trace", settings.trace_file}};
+}
+
+// False, with the problems said, when the machine cannot be used.
+bool machine_usable(RunCommand& command, const sim::MachineSettings& settings) {
     std::vector<std::string> problems = sim::check_machine_settings(settings);
     if (!settings.bus_file.empty() && problems.empty()) {  // the host of a good file
         std::string why;
@@ -230,19 +245,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: --host takes the place of host rules: give --host or --on-int, not both\n", program);
         return batch_status::usage;
     }
-    sim::MachineSettings settings;
-    if (!machine_settings(command, settings)) return batch_status::cannot_load;
-
+    sim::MachineSettings settings = machine_settings(command);
     bool any_folder = false;
     std::vector<std::string> listings = expand_listings(command.inputs, any_folder);
     if (listings.empty()) {
         std::fprintf(stderr, "%s: no listing (*.LIS) in %s\n", program, command.inputs.front().c_str());
         return batch_status::usage;
     }
+    if (command.sweep) {
+        auto member = [&settings](const BatchOptions& options, const sim::BusDescription& bus, sim::BusMonitor* monitor,
+                                  const FinalData* compare_with) {
+            return run_sweep_member(settings, options, bus, monitor, compare_with);
+        };
+        if (listings.size() == 1 && !any_folder)
+            return run_sweep_command(command, listings.front(), settings.bus_file, member);
+        std::fprintf(stderr, "%s: a sweep takes one listing\n", program);
+        return batch_status::usage;
+    }
     if (!settings.vcd_file.empty() && (listings.size() != 1 || any_folder)) {
         std::fprintf(stderr, "%s: a waveform (--vcd or ZINTU_VCD) is written for one listing only\n", program);
         return batch_status::usage;
     }
+    if (std::string clash = output_clash(run_inputs(command, listings, settings), run_outputs(command, settings));
+        !clash.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, clash.c_str());
+        return batch_status::usage;
+    }
+    if (!machine_usable(command, settings)) return batch_status::cannot_load;
     auto started = std::chrono::steady_clock::now();
     bool report_ok = true;
     std::vector<ScriptOutcome> outcomes;

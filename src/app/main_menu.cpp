@@ -1,12 +1,12 @@
 #include "app/main_menu.h"
 
+#include "app/load_window.h"
 #include "chip_window/hardware_config.h"
 #include "chip_window/register_file_dialogs.h"
 #include "chip_window/register_window.h"
 #include "debug/breakpoint_list.h"
 #include "debug/code_window.h"
 #include "help/help_viewer.h"
-#include "listing/loader.h"
 #include "memory/memory_window.h"
 #include "platform/dos.h"
 #include "platform/program_owner.h"

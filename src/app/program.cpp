@@ -4,8 +4,8 @@
 
 #include "build_info.h"
 
+#include "app/load_window.h"
 #include "app/main_menu.h"
-#include "listing/loader.h"
 #include "platform/program_owner.h"
 #include "screen/video.h"
 #include "screen/window.h"

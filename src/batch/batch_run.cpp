@@ -24,11 +24,9 @@
 #include "listing/symbols.h"
 #include "platform/bounded_read.h"
 #include "platform/dos.h"
-#include "platform/far_memory.h"
 #include "platform/hardware.h"
 #include "platform/history.h"
 #include "platform/program_files.h"
-#include "screen/video.h"
 #include "screen/window.h"
 
 namespace zintu {
@@ -41,11 +39,6 @@ using namespace stop_cause;
 
 constexpr const char* reset_file = "zt00.rst";
 
-// The load window of the name dialog, whose inside the load's messages are read from.
-constexpr int load_window_row = 2, load_window_col = 1, load_window_width = 76, load_window_height = 5;
-// The lines of the load window that belong to the screen, not to what went wrong.
-constexpr std::string_view screen_only_lines[] = {"Loading File", "Press key to continue", "Opening Compiled .LIS file:"};
-
 // The values of the last read of every register, as the register window would show them.
 std::array<uint32_t, register_count> register_values{};
 void remember_read(int index, uint32_t value) {
@@ -57,25 +50,6 @@ std::string trimmed(std::string_view s) {
     if (end == std::string_view::npos) return {};
     size_t start = s.find_first_not_of(' ');
     return std::string(s.substr(start, end + 1 - start));
-}
-
-bool belongs_to_the_screen(const std::string& line) {
-    return std::any_of(std::begin(screen_only_lines), std::end(screen_only_lines),
-                       [&](std::string_view s) { return line.rfind(s, 0) == 0; });
-}
-
-// What the load wrote into its window, line by line, without the blank ones and those
-// that only the screen needs.
-std::vector<std::string> load_window_lines() {
-    const uint8_t* cells = far_bytes(FarPtr{uint16_t(video_memory_address >> 4), 0}, screen_bytes);
-    std::vector<std::string> lines;
-    for (int r = 0; r < load_window_height; ++r) {
-        std::string row;
-        for (int c = 0; c < load_window_width; ++c)
-            row += char(cells[((load_window_row + 1 + r) * screen_cols + load_window_col + 1 + c) * 2]);
-        if (std::string t = trimmed(row); !t.empty() && !belongs_to_the_screen(t)) lines.push_back(t);
-    }
-    return lines;
 }
 
 // Where the register files' reports go: each named on a line of its own.
@@ -105,42 +79,44 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
     if (open_for_reading(find_program_file(reset_file)) == nullptr)
         std::fprintf(err, "zintu-run: no %s in the current folder or the installed files: the chip is reset with the "
                           "built-in values\n", reset_file);
-    WindowHandle window = wn_open(page_growing, load_window_row, load_window_col, load_window_width,
-                                  load_window_height, 0x71, 0x70);
     ListingLoad load;
-    uint16_t loaded = load_listing(window, options.listing.c_str(), load);
-    bool not_a_listing = load.load_end == LoadEnd::unexpected_number && listing.line_count <= 2;
-    if (loaded == 0 || not_a_listing) {
-        problem(result, err, options.listing + " cannot be loaded:");
-        for (const std::string& line : load_window_lines()) {
-            result.problems.push_back(line);
-            std::fprintf(err, "  %s\n", line.c_str());
-        }
+    LoadReport report = load_listing_file(options.listing, load);
+    if (report.loaded && !report.not_a_listing()) return true;
+    problem(result, err, options.listing + " cannot be loaded:");
+    for (const std::string& line : load_report_lines(report, options.listing)) {
+        result.problems.push_back(line);
+        std::fprintf(err, "  %s\n", line.c_str());
     }
-    if (window != nullptr) wn_close(window);
-    return loaded != 0 && !not_a_listing;
+    return false;
 }
 
 // The run core's wait, with the batch run's limits: the instructions already executed
 // since the limit was set (by the start's own accesses) count against it, and the time
 // since the last stop (a host's timers wake the wait between). `clock` is the chip's
-// time since the start, which the wait moves on; a wake-up due then ends it woken.
+// time since the start, which the wait moves on; a wake-up due then ends it woken. A
+// limit the chip holds itself ends the wait once the chip stands at it, its last
+// instruction done.
 struct RunClock {
     uint64_t now = 0;        // microseconds (loop passes) since the start
     uint64_t last_stop = 0;  // when the chip last stopped (or started)
 };
 
 WaitEnd wait_for_stop(const BatchOptions& options, const InstructionCounter& instructions, uint64_t first,
-                      RunClock& clock, std::optional<uint64_t> wake_at) {
-    uint64_t already = instructions() - first;
+                      const InstructionLimit& limit, RunClock& clock, std::optional<uint64_t> wake_at) {
     WaitRules rules;
-    rules.instructions = instructions;
-    rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
+    if (limit.reached) {
+        rules.give_up = limit.reached;
+    } else {
+        uint64_t already = instructions() - first;
+        rules.instructions = instructions;
+        rules.max_instructions = options.max_instructions > already ? options.max_instructions - already : 0;
+    }
     uint64_t quiet = clock.now - clock.last_stop;
     rules.max_units = options.max_units > quiet ? options.max_units - quiet : 0;
     if (wake_at) rules.wake_units = *wake_at > clock.now ? *wake_at - clock.now : 0;
     rules.units_waited = &clock.now;
     WaitEnd end = wait_for_chip_stop(rules);
+    if (end == WaitEnd::aborted) end = WaitEnd::instruction_limit;  // only the limit gives up
     if (end != WaitEnd::woken) clock.last_stop = clock.now;
     return end;
 }
@@ -158,7 +134,7 @@ RunEnd run_end_of(WaitEnd end) {
 BatchResult::Earlier earlier_machine(uint64_t back) {
     BatchResult::Earlier e;
     e.back = back;
-    if (history().back_instructions(back) != BackResult::done) return e;
+    if (history().look_back_instructions(back) != BackResult::done) return e;  // the disk images stay
     e.kept = true;
     read_all_registers();
     e.registers = register_values;
@@ -342,7 +318,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     }
 
     uint64_t first = instructions();
-    if (limit) limit(options.max_instructions);
+    if (limit.set) limit.set(options.max_instructions);
     uint32_t start_address = line_code_address(start).physical();
     HostTelling tell{r.host_stops, err, options.trace_note};
     std::optional<HostOutcome> host_end;
@@ -357,7 +333,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
     const BatchResult before_stop = r;
     RunClock clock;
     for (int number = 1; !host_end;) {
-        WaitEnd waited = wait_for_stop(options, instructions, first, clock, host ? host->next_timer() : std::nullopt);
+        WaitEnd waited = wait_for_stop(options, instructions, first, limit, clock, host ? host->next_timer() : std::nullopt);
         if (waited == WaitEnd::woken) {
             if (HostOutcome o = host_takes_timers(*host, clock.now, tell); o.finished) host_end = o;
             continue;
@@ -384,7 +360,7 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
         r.instructions = instructions() - first;
         analyse_stop(WaitEnd::stopped, r);
     }
-    if (limit) limit(~0ull);
+    if (limit.set) limit.set(~0ull);
     r.registers = register_values;
     // With a host, success is its finish(true) (a rule's end = "success") or the
     // interrupt expected.

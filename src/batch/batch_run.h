@@ -87,9 +87,15 @@ struct BatchResult {
 
 // The chip's count of instructions executed so far; it only grows.
 using InstructionCounter = std::function<uint64_t()>;
-// Limits the chip to that many more instructions, whatever the program's own accesses
-// hand it (zintu-run's bus); null when the run has no such limit of its own.
-using InstructionLimit = std::function<void(uint64_t)>;
+// The run's hold on the chip's count (zintu-run's machine): `set` lets the chip fetch
+// at most that many more instructions (~0: no limit again), `reached` is true once it
+// has executed every one of them and stands before the next fetch. So the last
+// instruction is done whole, and one that stops the chip stops it as ever. Without
+// them the chip is aborted once the count is reached, wherever it stands.
+struct InstructionLimit {
+    std::function<void(uint64_t)> set;
+    std::function<bool()> reached;
+};
 
 // Runs on the installed bus and console (a console that answers every key wait), from a
 // fresh program state. Problems that stop the run before it starts (messages beginning

@@ -23,7 +23,7 @@ std::optional<uint64_t> whole_number(const std::string& text, uint64_t largest) 
 // The options' texts as typed; each is checked and converted after the parse, so that
 // a bad one is named in the tool's own words.
 struct TypedOptions {
-    std::string expect_int, max_instructions, jobs, report, back, last_write;
+    std::string expect_int, max_instructions, jobs, report, back, sweep_kinds, shard, last_write;
     std::vector<std::string> dumps, expect_bytes, on_int, buses;
 };
 
@@ -47,12 +47,32 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     last_wins(app.add_option("--junit", command.junit_file));
     last_wins(app.add_option("--vcd", command.vcd_file));
     last_wins(app.add_option("-j,--jobs", typed.jobs));
+    app.add_flag("--sweep", command.sweep);
+    last_wins(app.add_option("--sweep-kinds", typed.sweep_kinds));
+    last_wins(app.add_option("--shard", typed.shard));
     app.add_option("listings", command.inputs);
 }
 
 bool named(const std::string& option, const std::string& value, const std::string& why, std::string& problem) {
     problem = option + ": '" + value + "' " + why;
     return false;
+}
+
+// The sweep's own options, which mean nothing without --sweep.
+bool convert_sweep(const TypedOptions& typed, RunCommand& command, std::string& problem) {
+    std::string why;
+    if (!typed.sweep_kinds.empty() && !parse_fault_kinds(typed.sweep_kinds, command.sweep_kinds, why))
+        return named("--sweep-kinds", typed.sweep_kinds, why, problem);
+    if (!typed.shard.empty()) {
+        Shard shard;
+        if (!parse_shard(typed.shard, shard, why)) return named("--shard", typed.shard, why, problem);
+        command.shard = shard;
+    }
+    if (!command.sweep && (!typed.sweep_kinds.empty() || !typed.shard.empty())) {
+        problem = std::string(typed.shard.empty() ? "--sweep-kinds" : "--shard") + " goes with --sweep only";
+        return false;
+    }
+    return true;
 }
 
 bool convert(const TypedOptions& typed, RunCommand& command, std::string& problem) {
@@ -83,6 +103,7 @@ bool convert(const TypedOptions& typed, RunCommand& command, std::string& proble
         if (typed.report == "json") command.report = ReportFormat::json;
         else if (typed.report != "text") return named("--report", typed.report, "is not 'text' or 'json'", problem);
     }
+    if (!convert_sweep(typed, command, problem)) return false;
     for (const std::string& text : typed.dumps) {
         MemoryDump dump;
         std::string why;
@@ -115,7 +136,9 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
                            Given{"--junit", command.junit_file},
                            Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
                            Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
-                           Given{"--report", typed.report}, Given{"--last-write", typed.last_write}})
+                           Given{"--report", typed.report}, Given{"--sweep-kinds", typed.sweep_kinds},
+                           Given{"--shard", typed.shard},
+                           Given{"--last-write", typed.last_write}})
         if (app.count(o.option) > 0 && o.value.empty()) {
             problem = std::string(o.option) + ": an empty value";
             return false;
@@ -179,6 +202,7 @@ void print_run_help(std::FILE* to) {
                  "                 [--dump ADDR,LEN] [--expect-bytes ADDR=HEX] [--report text|json]\n"
                  "                 [--junit FILE] [-j N] [--vcd FILE] [--back N]\n"
                  "                 [--last-write ADDR]\n"
+                 "       zintu-run LISTING --bus FILE --sweep [--sweep-kinds KIND,...] [--shard K/N] [options]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
                  "stands for the listings (*.LIS) in it; several listings run in parallel, each reported in one\n"
@@ -206,12 +230,20 @@ void print_run_help(std::FILE* to) {
                  "  -j N, --jobs N        scripts run at once (default: one per core)\n"
                  "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump; one\n"
                  "                        listing only)\n"
+                 "  --sweep               run the script fault-free, then once for each fault kind at each\n"
+                 "                        point of its bus events; a table of how each run ended:\n"
+                 "                        recovered, failed cleanly, hung, data differs\n"
+                 "  --sweep-kinds KINDS   only these: busy, no-answer, parity, disconnect, bus-reset,\n"
+                 "                        medium-error, write-protect (comma-separated)\n"
+                 "  --shard K/N           only shard K of N of the sweep (else TEST_SHARD_INDEX and\n"
+                 "                        TEST_TOTAL_SHARDS when set)\n"
                  "  -h, --help            print this text and end\n"
                  "  --version             print the version and end\n"
                  "Exit status: 0 the expected stop (an interrupt instruction), 1 another stop, 2 usage,\n"
                  "3 a listing or register file that cannot be loaded (or a host that cannot be used), 4 a\n"
                  "report or waveform that cannot be written, 5 the host program failed, 124 the instruction\n"
-                 "or time limit. Several scripts: 0 when every one passed, else 1. ZINTU_DISK_IMAGE,\n"
+                 "or time limit. Several scripts: 0 when every one passed, else 1. A sweep: 0 when every run\n"
+                 "recovered or failed cleanly, else 1. ZINTU_DISK_IMAGE,\n"
                  "ZINTU_TRACE, ZINTU_BUS and ZINTU_VCD work as in zintu; a bad bus file is status 3.\n");
 }
 

@@ -3,10 +3,12 @@
 // every one of them runs with. Each option is one entry in run_command_line.cpp, with
 // its field in BatchOptions (what a run does) or RunCommand (how the runs are reported).
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/sweep_points.h"
 
 namespace zintu {
 
@@ -19,6 +21,9 @@ struct RunCommand {
     std::string junit_file;           // empty: no JUnit report
     std::string vcd_file;             // the bus's waveform of a single script; empty: ZINTU_VCD or none
     ReportFormat report = ReportFormat::text;
+    bool sweep = false;               // a fault sweep of the one listing (batch/fault_sweep.h)
+    std::vector<sim::FaultKind> sweep_kinds = all_fault_kinds();
+    std::optional<Shard> shard;       // --shard; none: the whole sweep, or the one Bazel names
     bool help = false;
     bool version = false;
 };

@@ -53,26 +53,28 @@ std::string how_it_ended(int wait_status) {
 }
 
 // In the child: the run, its outcome written, and out without the parent's exit work.
-[[noreturn]] void run_in_child(const BatchOptions& script, const ScriptRunner& run, std::FILE* to) {
+[[noreturn]] void run_in_child(size_t index, const MemberRunner& run, std::FILE* to) {
     Clock::time_point started = Clock::now();
-    ScriptOutcome outcome = run(script);
+    ScriptOutcome outcome = run(index);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::string text = outcome_to_json(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
     ::_exit(written ? 0 : 1);
 }
 
-// A script whose run gave no outcome: reported as one that did not run, in every form.
-ScriptOutcome lost(const BatchOptions& script, const std::string& why) {
+// A member whose run gave no outcome: reported as one that did not run, in every form.
+ScriptOutcome lost(const std::string& name, const std::string& why) {
+    BatchOptions script;
+    script.listing = name;
     BatchResult result;
     result.status = batch_status::cannot_load;
     result.problems.push_back(why);
     result.summary = why;
     ScriptOutcome o;
-    o.listing = script.listing;
+    o.listing = name;
     o.status = result.status;
     o.summary = why;
-    o.errors = "zintu-run: " + script.listing + ": " + why + "\n";
+    o.errors = "zintu-run: " + name + ": " + why + "\n";
     o.json = batch_result_json(script, result);
     return o;
 }
@@ -98,6 +100,13 @@ ScriptOutcome outcome_from_json(const nlohmann::ordered_json& j) {
 
 std::vector<ScriptOutcome> run_scripts(const std::vector<BatchOptions>& scripts, unsigned jobs,
                                        const ScriptRunner& run, const std::function<void(const ScriptOutcome&)>& done) {
+    std::vector<std::string> names;
+    for (const BatchOptions& script : scripts) names.push_back(script.listing);
+    return run_members(names, jobs, [&](size_t index) { return run(scripts[index]); }, done);
+}
+
+std::vector<ScriptOutcome> run_members(const std::vector<std::string>& scripts, unsigned jobs, const MemberRunner& run,
+                                       const std::function<void(const ScriptOutcome&)>& done) {
     std::vector<ScriptOutcome> outcomes(scripts.size());
     std::vector<bool> finished(scripts.size(), false);
     std::map<pid_t, Child> running;
@@ -112,7 +121,7 @@ std::vector<ScriptOutcome> run_scripts(const std::vector<BatchOptions>& scripts,
         while (running.size() < std::max(jobs, 1u) && next < scripts.size()) {
             std::FILE* file = std::tmpfile();
             pid_t pid = file != nullptr ? ::fork() : -1;
-            if (pid == 0) run_in_child(scripts[next], run, file);
+            if (pid == 0) run_in_child(next, run, file);
             if (pid < 0) {
                 if (file != nullptr) std::fclose(file);
                 if (!running.empty()) break;  // wait for one to end, then try again

@@ -35,6 +35,12 @@ using ScriptRunner = std::function<ScriptOutcome(const BatchOptions&)>;
 std::vector<ScriptOutcome> run_scripts(const std::vector<BatchOptions>& scripts, unsigned jobs,
                                        const ScriptRunner& run, const std::function<void(const ScriptOutcome&)>& done);
 
+// The same for any members that run alone: `run` runs member `index` in a child of its
+// own; `names` (one a member) name the members that end without an outcome.
+using MemberRunner = std::function<ScriptOutcome(size_t index)>;
+std::vector<ScriptOutcome> run_members(const std::vector<std::string>& names, unsigned jobs, const MemberRunner& run,
+                                       const std::function<void(const ScriptOutcome&)>& done);
+
 // The listings a command line names: a folder stands for the *.LIS files in it (in any
 // letter case, in name order); anything else is a listing name.
 std::vector<std::string> expand_listings(const std::vector<std::string>& inputs, bool& any_folder);

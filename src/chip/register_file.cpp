@@ -11,9 +11,9 @@
 #include "chip/shipped_reset.h"
 #include "platform/dos.h"
 #include "platform/history.h"
+#include "platform/number_parser.h"
 #include "platform/program_files.h"
 #include "platform/program_owner.h"
-#include "ui/number_parser.h"
 #include "ui/ui_state.h"  // version_string
 
 namespace zintu {

@@ -1,15 +1,12 @@
 #include "host/lua_host.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "host/lua_host_state.h"
+#include "platform/bounded_read.h"
 
 namespace zintu {
 
@@ -19,6 +16,9 @@ using State = LuaHost::State;
 
 constexpr int hook_step = 1000;  // Lua instructions between two looks at the bound
 
+// What names a table or a function in text (tostring, log, print) is the order it was
+// first named in, not its address, which differs from run to run.
+//
 // What `pairs` walks in a fixed order (numbers, then strings, then booleans, each
 // ascending; other keys last), so a program that acts while it walks a table acts the
 // same way every run: the order of `next` follows the strings' hashes, whose seed
@@ -47,6 +47,21 @@ function pairs(t)
     if k == nil then return nil end
     return k, t[k]
   end, t, nil
+end
+local raw_tostring, named, count = tostring, setmetatable({}, { __mode = "k" }), 0
+local by_address = { table = true, ["function"] = true, thread = true, userdata = true }
+function tostring(v)
+  local meta = getmetatable(v)
+  if by_address[type(v)] and not (type(meta) == "table" and (meta.__tostring or meta.__name)) then
+    local n = named[v]
+    if n == nil then
+      count = count + 1
+      n = count
+      named[v] = n
+    end
+    return type(v) .. ": #" .. n
+  end
+  return raw_tostring(v)
 end
 )lua";
 
@@ -154,27 +169,12 @@ std::string error_text(const State& s, int status, const char* message) {
 }
 
 std::optional<std::string> read_program(const std::string& path, std::string& error) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": " + std::strerror(errno);
+    std::string text;
+    if (std::string why = read_bounded_file(path, LuaHost::largest_program, text); !why.empty()) {
+        error = path + ": " + why;
         return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        return std::nullopt;
-    }
-    if (uint64_t(st.st_size) > LuaHost::largest_program) {
-        error = path + ": larger than " + std::to_string(LuaHost::largest_program >> 20) + " MiB";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    return text.str();
+    return text;
 }
 
 struct Call {

@@ -254,7 +254,10 @@ int host_log(lua_State* L) {
     luaL_buffinit(L, &line);
     for (int k = 1; k <= n; ++k) {
         if (k > 1) luaL_addchar(&line, ' ');
-        luaL_tolstring(L, k, nullptr);
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, k);
+        lua_call(L, 1, 1);
+        if (lua_type(L, -1) != LUA_TSTRING) luaL_error(L, "'tostring' must return a string");
         luaL_addvalue(&line);
     }
     luaL_pushresult(&line);

@@ -3,7 +3,7 @@
 #include "listing/image.h"
 #include "listing/instruction.h"
 #include "listing/loader.h"
-#include "ui/number_parser.h"
+#include "platform/number_parser.h"
 
 namespace zintu {
 

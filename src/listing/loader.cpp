@@ -1,6 +1,8 @@
 #include "listing/loader.h"
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "chip_window/register_file_dialogs.h"
@@ -11,41 +13,14 @@
 #include "listing/listing_reader.h"
 #include "listing/symbol_scan.h"
 #include "platform/little_endian.h"
-#include "screen/video.h"
-#include "ui/colors.h"
-#include "ui/input_field.h"
 
 namespace zintu {
 
 namespace {
 
-constexpr int name_field_places = 12;  // on the screen; a longer name scrolls in them
-constexpr int window_width = 76;
-constexpr int opening_text_length = 28;  // "Opening Compiled .LIS file: "
 constexpr const char* end_of_scripts_text = "END OF SCRIPTS";
 constexpr int end_of_scripts_bytes = 9;  // the 8 of the instruction and one more
 constexpr int table_entries = int(table_area_size / table_entry_size);
-
-// A name cut to `room` characters for showing, its end kept: "..." and the tail.
-std::string fitted(const std::string& name, size_t room) {
-    if (name.size() <= room) return name;
-    return "..." + name.substr(name.size() - (room - 3));
-}
-
-// Where the extension of the last path component begins (its last '.'), or npos.
-std::string::size_type extension_dot(const std::string& name) {
-    std::string::size_type slash = name.find_last_of('/');
-    std::string::size_type dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
-    return dot;
-}
-
-// The command-line name as copied for the opening message: up to and with the '.'
-// that begins its extension.
-std::string copied_name(const std::string& typed) {
-    std::string::size_type dot = extension_dot(typed);
-    return dot == std::string::npos ? typed : typed.substr(0, dot + 1);
-}
 
 std::vector<ListingReplacedListener>& replaced_listeners() {
     static std::vector<ListingReplacedListener> listeners;
@@ -151,55 +126,55 @@ void read_listing(ListingLoad& load, ListingReader& reader) {
     collect_symbols(load);
 }
 
-// The load box's own words are fixed and ask for nothing: while it waits, the status
-// row says that a key is wanted, and is given back after it.
-constexpr const char* press_a_key = "Press a key";
-void wait_key_said_on_status_row() {
-    WindowHandle hint = wn_open(page_no_border, screen_rows - 1, 0, int(std::strlen(press_a_key)), 1, 0x70, 0x70);
-    if (hint != nullptr) wn_puts(hint, 0, 0, press_a_key);
-    read_key();
-    if (hint != nullptr) wn_close(hint);
+LoadMessage failure(uint16_t line, std::string text) {
+    return LoadMessage{LoadMessage::Kind::failure, line, std::move(text)};
 }
 
-uint16_t fail(WindowHandle window, const char* text) {
-    wn_printf(window, "\nError...\n%s\nFile load could not complete", text);
-    wait_key_said_on_status_row();
-    return 0;
-}
-
-uint16_t report(ListingLoad& load, WindowHandle window) {
+// What went wrong when reading stopped short, if anything.
+std::optional<LoadMessage> reading_failure(const ListingLoad& load) {
+    char text[80];
     switch (load.load_end) {
-    case LoadEnd::memory_limit: return fail(window, "Zintu 64k limit on .LIS file was exceeded");
+    case LoadEnd::memory_limit: return failure(listing.line_count, "Zintu 64k limit on .LIS file was exceeded");
     case LoadEnd::line_limit:
-        wn_printf(window, "\nError...\nZintu Currently has a %d line limit for .LIS files\n", max_listing_lines);
-        wait_key_said_on_status_row();
-        return 0;
-    case LoadEnd::table_limit: {
-        char text[80];
+        std::snprintf(text, sizeof text, "Zintu Currently has a %d line limit for .LIS files", max_listing_lines);
+        return LoadMessage{LoadMessage::Kind::line_limit, listing.line_count, text};
+    case LoadEnd::table_limit:
         std::snprintf(text, sizeof text, "Zintu %d entry limit on TABLE data was exceeded", table_entries);
-        return fail(window, text);
-    }
-    case LoadEnd::bad_instruction: {
-        char text[80];
+        return failure(listing.line_count, text);
+    case LoadEnd::bad_instruction:
         std::snprintf(text, sizeof text, "Line %u: an instruction word is not 8 hex digits", load.failed_line);
-        return fail(window, text);
+        return failure(load.failed_line, text);
+    default: return std::nullopt;
     }
-    default: break;
+}
+
+// What the load found once reading has stopped: a failure, or the listing completed by
+// END OF SCRIPTS (a first line not numbered 1 is said, and the load goes on).
+void complete_load(ListingLoad& load, LoadReport& report) {
+    if (std::optional<LoadMessage> failed = reading_failure(load)) {
+        report.messages.push_back(*failed);
+        return;
     }
     if (load.load_end == LoadEnd::unexpected_number && listing.line_count == 1)
-        wn_printf(window, "\nSorry Charlie ...\nThis is not a VKM TORC format .LIS file");
+        report.messages.push_back({LoadMessage::Kind::not_a_listing, 1, "This is not a VKM TORC format .LIS file"});
     append_end_of_scripts(load, uint16_t(listing.line_count + 1));
-    if (load.load_end == LoadEnd::memory_limit) return fail(window, "Zintu 64k limit on .LIS file was exceeded");
-    wn_locate(window, 3, 0);
-    wn_printf(window, "\n64K mem was avail, script uses %4.1fK",
-              double(listing.text_bytes + listing.emit_ptr.offset) / 1000.0);
-    FarPtr start = listing.line_code_addr[listing.start_line];
-    wn_printf(window, "\ncode starts at SEG=%04x OFF=%04x", start.segment, start.offset);
-    wait_key_said_on_status_row();
-    return 1;
+    if (load.load_end == LoadEnd::memory_limit) {
+        report.messages.push_back(failure(listing.line_count + 1, "Zintu 64k limit on .LIS file was exceeded"));
+        return;
+    }
+    report.loaded = true;
+    report.kilobytes_used = double(listing.text_bytes + listing.emit_ptr.offset) / 1000.0;
+    report.code_start = listing.line_code_addr[listing.start_line];
 }
 
 } // namespace
+
+std::string::size_type extension_dot(const std::string& name) {
+    std::string::size_type slash = name.find_last_of('/');
+    std::string::size_type dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
+    return dot;
+}
 
 std::string listing_file_name(const std::string& typed) {
     std::string::size_type dot = extension_dot(typed);
@@ -227,58 +202,28 @@ void append_end_of_scripts(ListingLoad& load, uint16_t n) {
     listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + 1);
 }
 
-uint16_t load_listing(WindowHandle window, const char* name) {
-    ListingLoad load;
-    return load_listing(window, name, load);
-}
-
-uint16_t load_listing(WindowHandle window, const char* name, ListingLoad& load) {
-    wn_color(window, make_attr(7, 4, 0, 0), make_attr(7, 0, 0, 0));
-    wn_sync(window, 0);
-    ListingReader reader(name);
+LoadReport load_listing_file(const std::string& name, ListingLoad& load, const std::function<void()>& reading_begins) {
+    LoadReport report;
+    ListingReader reader(name.c_str());
     if (!reader.is_open()) {
-        size_t room = window_width - std::strlen("ERROR: Can't find file=") - 1;
-        wn_printf(window, "\nERROR: Can't find file=%s \nPress key to continue", fitted(name, room).c_str());
-        wait_key_said_on_status_row();
-        return 0;
+        report.messages.push_back({LoadMessage::Kind::missing_file, 0, name});
+        return report;
     }
-    wn_putsa(window, 4, 32, "Loading File", make_attr(7, 4, 0, 0x80));
-    hide_cursor();
+    report.found = true;
+    if (reading_begins) reading_begins();
     reset_load_state(load);
     read_listing(load, reader);
     chip_reset();
     reader.close();
-    wn_puts(window, 4, 32, "            ");
-    return report(load, window);
+    report.end = load.load_end;
+    complete_load(load, report);
+    report.lines = listing.line_count;
+    return report;
 }
 
 bool on_listing_replaced(ListingReplacedListener listener) {
     replaced_listeners().push_back(listener);
     return true;
-}
-
-uint16_t ask_listing_name(const char* argument) {
-    uint16_t text_attr = make_attr(7, 1, 0, 0);
-    WindowHandle window = wn_open(page_growing, 2, 1, window_width, 5, text_attr, make_attr(7, 0, 0, 0));
-    if (window == nullptr) return 0;
-    wn_sync(window, 1);
-    std::string typed;
-    if (argument[0] == '-') {
-        typed = argument + 1;
-        size_t room = window_width - 2 - opening_text_length;
-        wn_locate(window, 2, 2);
-        wn_printf(window, "Opening Compiled .LIS file: %s", fitted(copied_name(typed), room).c_str());
-    } else {
-        static const std::string name_template(size_t(longest_file_name), 't');
-        char buffer[longest_file_name + 1] = "";
-        wn_puts(window, 2, 2, "Enter name of the Compiled .LIS file ");
-        input_field(window, 3, 2, "File Name > ", name_template.c_str(), ' ', text_attr, buffer,
-                    "The .LIS file is output from VKM's TORC Script Compiler.", name_field_places);
-        typed.assign(buffer, std::strcspn(buffer, " "));
-    }
-    uint16_t loaded = load_listing(window, listing_file_name(typed).c_str());
-    wn_close(window);
-    return loaded != 0 ? 1 : 0;
 }
 
 } // namespace zintu

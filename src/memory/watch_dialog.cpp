@@ -4,12 +4,12 @@
 
 #include "memory/memory_watches.h"
 #include "platform/far_memory.h"
+#include "platform/number_parser.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "ui/colors.h"
 #include "ui/input_field.h"
 #include "ui/message_box.h"
-#include "ui/number_parser.h"
 
 namespace zintu {
 

@@ -102,12 +102,12 @@ bool read_text_line(char* buffer, int size, std::FILE* file) {
     return length > 0;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& name) {
+SafeFileWriter::SafeFileWriter(const std::string& name, NameMatch match) {
     if (name.empty()) {
         failure_ = reason(ENOENT);
         return;
     }
-    std::string found = find_file_name(name);
+    std::string found = match == NameMatch::exact ? name : find_file_name(name);
     struct stat st;
     if (::stat(found.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {  // a folder, a device, a FIFO: never opened
         failure_ = not_regular_text;

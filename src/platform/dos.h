@@ -35,7 +35,10 @@ bool read_text_line(char* buffer, int size, std::FILE* file);
 // failure() says why.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const std::string& name);
+    // How the name finds an existing file: in any letter case, as the debugger's files
+    // always have, or only exactly as written (zintu-run's outputs).
+    enum class NameMatch { any_case, exact };
+    explicit SafeFileWriter(const std::string& name, NameMatch match = NameMatch::any_case);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;

@@ -67,6 +67,10 @@ public:
     virtual BackResult back_instructions(uint64_t count) {
         return count == 0 ? BackResult::done : BackResult::no_earlier_state;
     }
+    // The same for a look at the earlier machine only (a report): the files behind it
+    // (disk images) are left as they stand now, so the look changes no file. The machine
+    // is then for reading only: its disks no longer match it.
+    virtual BackResult look_back_instructions(uint64_t count) { return back_instructions(count); }
 
     // The chip's count of instructions fetched, as the machine now stands (after a step
     // back, one fewer).

@@ -149,6 +149,8 @@ function on_start()
   local keys = {}
   for k in pairs(t) do keys[#keys + 1] = tostring(k) end
   log("keys " .. table.concat(keys, " "))
+  local a, b = {}, function() end
+  log(b, a, tostring(a), 7)
 end
 function on_stop(stop)
   stops = stops + 1
@@ -157,6 +159,7 @@ end
 )");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "log: keys 1 3 alpha mid zeta\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "log: function: #2 table: #1 table: #1 7\n")) << r.out;  // no addresses
     EXPECT_TRUE(contains(r.out, "stops seen: 1")) << r.out;
 }
 

@@ -1,6 +1,7 @@
 // zintu-run --back N: the machine N instructions before the end, beside the end itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "batch/zintu_run_fixture.h"
@@ -57,6 +58,27 @@ TEST_F(ZintuRun, BackFurtherThanTheRunSaysNoEarlierStateIsKept) {
     EXPECT_TRUE(contains(r.out, "\n1000 instructions before the end:\nNo earlier state kept\n")) << r.out;
     EXPECT_EQ(run("W.LIS --back 0").status, 2) << "a count of at least 1";
     EXPECT_EQ(run("W.LIS --back x").status, 2);
+}
+
+// A report option changes no file: the image holds what the run wrote, also for the
+// next script of a suite, however far back the report looks.
+TEST_F(ZintuRun, BackLeavesTheDiskImageAsTheRunLeftIt) {
+    assemble_to("W.LIS", write_script);
+    assemble_to("X.LIS", std::string(write_script) + "; expect: bytes block_data=5a5a\n");
+    const std::string written(512, '\x5A');
+    for (const char* back : {"6", "8", "12"}) {
+        std::remove("disk.img");
+        ToolRun r = run(std::string("W.LIS --expect-int 1 --back ") + back, "ZINTU_DISK_IMAGE=disk.img");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, std::string("\n") + back + " instructions before the end:\nDSP=0x")) << r.out;
+        std::string image = read_file("disk.img");
+        ASSERT_GE(image.size(), 8u * 512) << back;
+        EXPECT_EQ(image.substr(7 * 512, 512), written) << "--back " << back << " rolled the image back";
+    }
+    std::remove("disk.img");
+    ToolRun suite = run("W.LIS X.LIS --back 12", "ZINTU_DISK_IMAGE=disk.img");
+    EXPECT_EQ(suite.status, 0) << suite.out << suite.err;
+    EXPECT_EQ(read_file("disk.img").substr(7 * 512, 512), written);
 }
 
 } // namespace

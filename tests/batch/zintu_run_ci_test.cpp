@@ -345,3 +345,100 @@ TEST_F(ZintuRunCi, NamesWithControlCharactersAreEscapedInEveryReport) {
 
 } // namespace
 } // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// The limit's last instruction is done whole, and the chip stops before the next fetch:
+// a move's bytes have moved, an INT there ends the run as an INT with its rule applied.
+TEST_F(ZintuRunCi, TheLastInstructionWithinTheLimitIsDoneWhole) {
+    assemble_to("MOVES.LIS", "src = {0x11, 0x22, 0x33, 0x44}\ndst = {0x00, 0x00, 0x00, 0x00}\nstart:\n"
+                             "MOVE 1 TO SFBR\nMOVE MEMORY 4, src, dst\nINT 5\nINT 6\n");
+    struct Case {
+        const char* args;
+        int status;
+        std::vector<const char*> parts;
+    };
+    for (const Case& c : {Case{"--max-instructions 2 --dump dst,4", 124,
+                               {"after 2 instructions\n", " line 6: INT 5\n", "11 22 33 44 "}},
+                          Case{"--max-instructions 3", 0, {"DSPS=0x00000005\n", "stopped by line 6: INT 5\n"}},
+                          Case{"--max-instructions 3 --on-int 5=end:failure", 1,
+                               {"  rule --on-int 5=end:failure: the run ends in failure\n"}},
+                          Case{"--max-instructions 3 --on-int 5=resume:dsp", 124,
+                               {"  rule --on-int 5=resume:dsp: resumed at ", "after 3 instructions\n", " line 7: INT 6\n"}}}) {
+        ToolRun r = run(std::string("MOVES.LIS ") + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+        for (const char* part : c.parts) EXPECT_TRUE(contains(r.out, part)) << c.args << ": " << part << "\n" << r.out;
+    }
+}
+
+// The machine at the limit is the machine a longer run had at that count.
+TEST_F(ZintuRunCi, TheMachineAtTheLimitIsTheOneGoingBackReaches) {
+    assemble_to("LOOP.LIS", "start:\nMOVE SRTCHB0 + 1 TO SRTCHB0\nMOVE SRTCHB1 + 2 TO SRTCHB1\nJUMP start\n");
+    auto value_of = [](const std::string& text, const std::string& name, size_t from) {
+        size_t at = text.find("\n" + name + " = ", from);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at + 1) - at);
+    };
+    ToolRun at_limit = run("LOOP.LIS --max-instructions 7");
+    ToolRun longer = run("LOOP.LIS --max-instructions 10 --back 3");
+    size_t earlier = longer.out.find("3 instructions before the end:");
+    ASSERT_NE(earlier, std::string::npos) << longer.out;
+    for (const char* name : {"SRTCHB", "DSP   ", "DSPS  ", "SFBR  "})
+        EXPECT_EQ(value_of(at_limit.out, name, 0), value_of(longer.out, name, earlier)) << name;
+    EXPECT_NE(value_of(at_limit.out, "SRTCHB", 0), "");
+}
+
+} // namespace
+} // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// An output that is one of the run's inputs (or another output), however named, is
+// refused before anything runs, and the input is left whole.
+TEST_F(ZintuRunCi, AnOutputOverAnInputIsRefused) {
+    assemble_to("ok.LIS", "start:\nINT 1\n");
+    std::ofstream("b.toml") << "[[target]]\nid = 0\n";
+    std::ofstream("regs.txt") << "SCRATCHB = 0x5a;\n";
+    struct Case {
+        const char* args;
+        const char* environment;
+        const char* message;
+        const char* input;  // the file that must stay as it was
+    };
+    for (const Case& c :
+         {Case{"ok.LIS --junit ok.LIS", "", "the JUnit report ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS --junit ./ok.LIS", "", "the JUnit report ./ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS --vcd ok.LIS", "", "the waveform ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS", "ZINTU_TRACE=ok.LIS", "the trace ok.LIS would overwrite the listing ok.LIS; name another", "ok.LIS"},
+          Case{"ok.LIS --junit zt00.rst", "", "the JUnit report zt00.rst would overwrite the reset file zt00.rst; name another",
+               "zt00.rst"},
+          Case{"ok.LIS --bus b.toml --vcd b.toml", "",
+               "the waveform b.toml would overwrite the bus description b.toml; name another", "b.toml"},
+          Case{"ok.LIS --registers regs.txt --junit regs.txt", "",
+               "the JUnit report regs.txt would overwrite the register file regs.txt; name another", "regs.txt"},
+          Case{"ok.LIS --junit out.xml --vcd out.xml", "", "the JUnit report and the waveform are one file, out.xml; name two",
+               ""}}) {
+        std::string before = c.input[0] != '\0' ? read_file(c.input) : "";
+        ToolRun r = run(c.args, c.environment);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, std::string("zintu-run: ") + c.message + "\n") << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        if (c.input[0] != '\0') {
+            EXPECT_EQ(read_file(c.input), before) << c.args;
+        }
+    }
+}
+
+// An output is written under the name given, never over a name that differs in case.
+TEST_F(ZintuRunCi, AnOutputIsWrittenUnderTheNameGiven) {
+    assemble_to("ok.LIS", "start:\nINT 1\n");
+    std::ofstream("report.xml") << "kept";
+    ToolRun r = run("ok.LIS --junit Report.xml");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file("report.xml"), "kept");
+    EXPECT_TRUE(contains(read_file("Report.xml"), "<testsuites")) << read_file("Report.xml");
+}
+
+} // namespace
+} // namespace zintu::test

@@ -1,4 +1,4 @@
-// The help shipped in data/: its index matches its text, every topic of the menu is in
+// The help shipped in data/ and the index the build makes of it: the index matches its text, every topic of the menu is in
 // it, and every page fits the page window.
 #include <filesystem>
 #include <fstream>
@@ -12,8 +12,10 @@
 namespace zintu::test {
 namespace {
 
+// The text from data/, the index from where the build puts it (beside its copy of the text).
 std::string data_file(const std::string& name) {
-    std::ifstream in(std::string(ZINTU_DATA_DIR) + "/" + name, std::ios::binary);
+    std::string folder = name == "zt.ndx" ? ZINTU_HELP_DIR : ZINTU_DATA_DIR;
+    std::ifstream in(folder + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -35,7 +37,7 @@ std::vector<IndexEntry> shipped_index() {
 TEST(ShippedHelp, IndexIsTheOneTheToolMakesOfTheText) {
     HelpIndexBuild built = build_help_index(data_file("zt.hlp"));
     for (const std::string& e : built.errors) ADD_FAILURE() << e;
-    EXPECT_EQ(data_file("zt.ndx"), built.index) << "data/zt.ndx is stale: build the help_index target";
+    EXPECT_EQ(data_file("zt.ndx"), built.index) << "the built zt.ndx is stale: build the help_index target";
 }
 
 // Read without the tool: each offset lies just after its tag line, and the topic's
@@ -79,7 +81,7 @@ class ShippedTopics : public HelpTest, public ::testing::WithParamInterface<Menu
 protected:
     void SetUp() override {
         for (const char* name : {"zt.hlp", "zt.ndx"})
-            std::filesystem::copy_file(std::string(ZINTU_DATA_DIR) + "/" + name, folder / name);
+            std::filesystem::copy_file(std::string(ZINTU_HELP_DIR) + "/" + name, folder / name);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/load_window.h"
 #include "listing/loader.h"
 #include "support/harness.h"
 #include "support/listing_builder.h"

@@ -1,8 +1,8 @@
 #include "support/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/program.h"
 #include "platform/bus.h"
@@ -72,10 +72,22 @@ Harness& Harness::then(std::function<void()> check) {
     return *this;
 }
 
+namespace {
+
+// Outside the tests (a benchmark) a script that was not run through is a broken run.
+void stop_on_unreached_steps(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::abort();
+}
+
+} // namespace
+
+UnreachedStepsReporter unreached_steps_reporter = stop_on_unreached_steps;
+
 void Harness::report_unreached_steps() {
     std::string unreached = console_.unreached_steps();
     if (unreached.empty()) return;
-    ADD_FAILURE() << "The program never got to these steps of the script:\n" << unreached << screen_dump();
+    unreached_steps_reporter("The program never got to these steps of the script:\n" + unreached + screen_dump());
     console_.clear_steps();
 }
 

@@ -21,6 +21,12 @@ struct RunResult {
     bool stalled = false;      // a held key's condition never came true
 };
 
+// Told of the queued checks and held keys a run never reached. The tests install one
+// that fails the current test (tests/harness/unreached_steps.cpp); the library itself
+// links no test framework, so the benchmarks use the harness without one.
+using UnreachedStepsReporter = void (*)(const std::string& text);
+extern UnreachedStepsReporter unreached_steps_reporter;
+
 class Harness {
 public:
     explicit Harness(sim::MachineSettings settings = {});
@@ -69,8 +75,8 @@ public:
     ScriptedConsole& console() { return console_; }
 
 private:
-    // Fails the current test for every queued check or held key the run never reached,
-    // and forgets them, so each is reported once.
+    // Reports every queued check or held key the run never reached (the current test
+    // fails), and forgets them, so each is reported once.
     void report_unreached_steps();
 
     std::unique_ptr<sim::Machine> machine_;

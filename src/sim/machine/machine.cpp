@@ -96,8 +96,9 @@ std::string Machine::take_notice() {
 // before a machine is made) leaves the disk in memory and says why in disk_problem.
 void Machine::put_targets_on_bus() {
     std::vector<TargetSetup> setups;
-    if (!settings_.bus_file.empty()) {
-        std::optional<BusDescription> bus = read_bus_description(settings_.bus_file, disk_problem_);
+    if (!settings_.bus_file.empty() || settings_.bus) {
+        std::optional<BusDescription> bus =
+            settings_.bus ? settings_.bus : read_bus_description(settings_.bus_file, disk_problem_);
         if (bus) {
             setups = bus->targets;
             siop_->set_initiator_id(bus->chip_id);

@@ -5,6 +5,7 @@
 // else reads 0xFF and ignores writes, as a bus with nothing on it does.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct MachineSettings {
     uint32_t trace_bytes = ScriptTrace::default_bytes_shown;  // bytes of each transfer the trace shows
     std::string bus_file;            // bus description (sim/scsi/bus_description.h); empty: the one disk above
     std::string vcd_file;            // where the bus's waveform is written; empty: none
+    // The bus description as a value (a fault sweep's run adds one fault to the file's);
+    // when set, bus_file is not read but still names the bus in messages.
+    std::optional<BusDescription> bus;
 };
 
 // Settings from the environment (ZINTU_CARD_SEGMENT, ZINTU_CARD_PORT, ZINTU_CARD_DMA,

@@ -88,7 +88,10 @@ void MachineHistory::advance(uint32_t units) {
     before_input();
     uint64_t before = count();
     machine_.advance(units);
-    log(Entry{Input::advance, 0, 0, units, before, count(), nullptr});
+    // A fetch limit of the driver's own (zintu-run's instruction limit) cut the time
+    // short: replayed under the same limit, it stops at the same point.
+    Input kind = machine_.siop().engine().at_fetch_limit() ? Input::advance_to_fetch : Input::advance;
+    log(Entry{kind, 0, 0, units, before, count(), nullptr});
 }
 
 void MachineHistory::wait_for_key(uint32_t units) {
@@ -284,6 +287,13 @@ BackResult MachineHistory::back_instructions(uint64_t n) {
     if (n == 0) return BackResult::done;
     uint64_t now = count();
     return n > now ? BackResult::no_earlier_state : back_to_instruction(now - n);
+}
+
+BackResult MachineHistory::look_back_instructions(uint64_t n) {
+    undo_.keep_blocks_as_they_stand();
+    BackResult result = back_instructions(n);
+    undo_.put_kept_blocks_back();
+    return result;
 }
 
 // To just before the fetch that took the count past `target`: inside the input during

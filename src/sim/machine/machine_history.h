@@ -89,6 +89,7 @@ public:
     BackResult step_back() override;
     BackResult back_to_last_start() override;
     BackResult back_instructions(uint64_t count) override;
+    BackResult look_back_instructions(uint64_t count) override;
     uint64_t instructions() const override;
     // Going back to a cause (machine_history_questions.cpp).
     void mark_stop() override;

@@ -22,6 +22,11 @@ public:
     // Blocks saved before `mark` will never be written back.
     void forget_before(uint64_t mark);
     void clear();
+    // For a look back that must change no file: from now on each block undo_to writes
+    // back is first read as it stands, and put_kept_blocks_back writes those contents
+    // again (each block as it stood before its first write back), then stops keeping.
+    void keep_blocks_as_they_stand() { keeping_ = true; }
+    void put_kept_blocks_back();
     std::size_t bytes() const { return bytes_; }
 
 private:
@@ -33,6 +38,8 @@ private:
     };
 
     std::deque<Saved> entries_;
+    bool keeping_ = false;
+    std::vector<Saved> as_they_stood_;  // in the order read
     uint64_t first_ = 0;
     std::size_t bytes_ = 0;
 };

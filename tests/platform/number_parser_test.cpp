@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_names.h"
-#include "ui/number_parser.h"
+#include "platform/number_parser.h"
 
 namespace zintu {
 namespace {

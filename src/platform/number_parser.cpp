@@ -1,4 +1,4 @@
-#include "ui/number_parser.h"
+#include "platform/number_parser.h"
 
 #include "platform/hex_digits.h"
 
