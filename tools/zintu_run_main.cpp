@@ -252,16 +252,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no listing (*.LIS) in %s\n", program, command.inputs.front().c_str());
         return batch_status::usage;
     }
-    if (command.sweep) {
-        auto member = [&settings](const BatchOptions& options, const sim::BusDescription& bus, sim::BusMonitor* monitor,
-                                  const FinalData* compare_with) {
-            return run_sweep_member(settings, options, bus, monitor, compare_with);
-        };
-        if (listings.size() == 1 && !any_folder)
-            return run_sweep_command(command, listings.front(), settings.bus_file, member);
-        std::fprintf(stderr, "%s: a sweep takes one listing\n", program);
-        return batch_status::usage;
-    }
     if (!settings.vcd_file.empty() && (listings.size() != 1 || any_folder)) {
         std::fprintf(stderr, "%s: a waveform (--vcd or ZINTU_VCD) is written for one listing only\n", program);
         return batch_status::usage;
@@ -271,7 +261,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program, clash.c_str());
         return batch_status::usage;
     }
+    if (std::string why = command.sweep ? sweep_refusal(command, listings.size(), any_folder, settings.bus_file) : "";
+        !why.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+        return batch_status::usage;
+    }
     if (!machine_usable(command, settings)) return batch_status::cannot_load;
+    if (command.sweep) {
+        auto member = [&settings](const BatchOptions& options, const sim::BusDescription& bus, sim::BusMonitor* monitor,
+                                  const FinalData* compare_with) {
+            return run_sweep_member(settings, options, bus, monitor, compare_with);
+        };
+        return run_sweep_command(command, listings.front(), settings.bus_file, member);
+    }
     auto started = std::chrono::steady_clock::now();
     bool report_ok = true;
     std::vector<ScriptOutcome> outcomes;

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "batch/json_report.h"
+#include "platform/child_process.h"
 
 namespace zintu {
 
@@ -52,14 +53,15 @@ std::string how_it_ended(int wait_status) {
     return "ended with status " + std::to_string(WEXITSTATUS(wait_status));
 }
 
-// In the child: the run, its outcome written, and out without the parent's exit work.
+// In the child: the run, its outcome written, and out without the parent's exit work
+// (but with its coverage counts, in a build that counts them).
 [[noreturn]] void run_in_child(size_t index, const MemberRunner& run, std::FILE* to) {
     Clock::time_point started = Clock::now();
     ScriptOutcome outcome = run(index);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::string text = outcome_to_json(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size() && std::fflush(to) == 0;
-    ::_exit(written ? 0 : 1);
+    end_child(written ? 0 : 1);
 }
 
 // A member whose run gave no outcome: reported as one that did not run, in every form.
@@ -121,7 +123,10 @@ std::vector<ScriptOutcome> run_members(const std::vector<std::string>& scripts, 
         while (running.size() < std::max(jobs, 1u) && next < scripts.size()) {
             std::FILE* file = std::tmpfile();
             pid_t pid = file != nullptr ? ::fork() : -1;
-            if (pid == 0) run_in_child(next, run, file);
+            if (pid == 0) {
+                child_started();
+                run_in_child(next, run, file);
+            }
             if (pid < 0) {
                 if (file != nullptr) std::fclose(file);
                 if (!running.empty()) break;  // wait for one to end, then try again

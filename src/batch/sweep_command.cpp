@@ -15,14 +15,6 @@ namespace {
 
 constexpr const char* program = "zintu-run";
 
-// Options a sweep cannot take; empty when there is none.
-std::string refused_options(const RunCommand& command, const std::string& bus_file) {
-    if (bus_file.empty()) return "a sweep needs a bus description (--bus FILE or ZINTU_BUS)";
-    if (!command.vcd_file.empty()) return "--vcd does not go with --sweep: a sweep writes no waveform";
-    if (command.run.back != 0) return "--back does not go with --sweep";
-    return {};
-}
-
 // Standard output as the report goes there: the first write that fails is kept.
 struct Output {
     int error = 0;
@@ -42,12 +34,16 @@ bool write_junit(const std::string& name, const SweepResult& result) {
 
 } // namespace
 
+std::string sweep_refusal(const RunCommand& command, size_t listings, bool any_folder, const std::string& bus_file) {
+    if (listings != 1 || any_folder) return "a sweep takes one listing";
+    if (bus_file.empty()) return "a sweep needs a bus description (--bus FILE or ZINTU_BUS)";
+    if (!command.vcd_file.empty()) return "--vcd does not go with --sweep: a sweep writes no waveform";
+    if (command.run.back != 0) return "--back does not go with --sweep";
+    return {};
+}
+
 int run_sweep_command(const RunCommand& command, const std::string& listing, const std::string& bus_file,
                       const SweepMemberRunner& run_member) {
-    if (std::string why = refused_options(command, bus_file); !why.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-        return batch_status::usage;
-    }
     SweepOptions options;
     options.run = command.run;
     options.run.listing = listing;

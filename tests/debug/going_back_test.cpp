@@ -10,6 +10,8 @@
 
 #include "asm/assembler.h"
 #include "chip/register_table.h"
+#include "debug/breakpoints.h"
+#include "debug/code_window.h"
 #include "listing/loaded_listing.h"
 #include "sim/machine/machine_state.h"
 #include "debug/assembled_script.h"
@@ -261,6 +263,34 @@ TEST(GoingBack, AScriptsWriteIntoTheScreenGoesBackAndTheProgramsScreenStaysWhole
     h.when_on_screen("DMA Interrupt received", key::esc);
     h.then([&] { EXPECT_EQ(h.char_at(24, 79), 'Z') << "forward again, written again"; });
     h.run(AssembledScript::args());
+}
+
+// The debugger's own state goes back with the machine, as the log has it: H plants its
+// one-time stop after the start key's state is kept, so going back into that run
+// replays the planting with the machine's memory; going back then takes the stop away
+// (it belonged to the start undone), its instruction put back, and a run goes past it.
+TEST(GoingBack, UIntoARunToTheCursorTakesItsOneTimeStopAwayAndARunGoesPastIt) {
+    Session s;
+    s.dsp_to_begin();
+    s.find("write_cdb,");
+    s.key('h');
+    s.close_box("Cursor line reached");
+    uint32_t at = 0;
+    s.check([&] {
+        EXPECT_EQ(s.marker_text(), "MOVE 10, write_cdb, ") << s.h.screen_dump();
+        at = listing.line_code_addr[code_window.exec_line].physical();
+    });
+    s.key('u');  // to the stop instruction's fetch, inside the run
+    s.check([&] {
+        EXPECT_TRUE(breakpoints.one_time_stop.code_address.is_null());
+        uint32_t words[2];
+        ASSERT_TRUE(read_code_words(FarPtr{uint16_t(at >> 4 & 0xF000), uint16_t(at & 0xFFFF)}, words));
+        EXPECT_EQ(words[0], 0x0A00000Au) << "MOVE 10's own words, not the stop instruction";
+    });
+    s.key('r');
+    s.close_box("DMA Interrupt received");  // INT 1 at the end, nothing on the way
+    s.run();
+    EXPECT_EQ(s.boxes, (std::vector<std::string>{"Cursor line reached", "DMA Interrupt received"}));
 }
 
 } // namespace

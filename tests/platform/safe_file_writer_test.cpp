@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/dos.h"
 #include "support/temp_folder.h"
 #include "support/tool_run.h"
@@ -41,8 +42,9 @@ bool as_ordinary_user(const std::function<bool()>& check) {
     if (::geteuid() != 0) return check();
     pid_t pid = ::fork();
     if (pid == 0) {
+        child_started();
         bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 && check();
-        ::_exit(ok ? 0 : 1);
+        end_child(ok ? 0 : 1);
     }
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
