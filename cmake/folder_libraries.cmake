@@ -3,7 +3,7 @@
 # folder's .cpp files and linked to the libraries of the folders named. The library's
 # own headers are reached only through headers/<library>/ in the build tree, which holds
 # one link, <folder> -> src/<folder>: a library sees the headers of the libraries it links
-# (and theirs) and no others. Lines for folders that are not libraries (tools) are skipped.
+# (and of those their headers include) and no others. Lines for folders that are not libraries (tools) are skipped.
 function(zintu_folder_library_name folder out)
   string(REPLACE "/" "_" name "zintu_${folder}")
   set(${out} ${name} PARENT_SCOPE)
@@ -40,9 +40,24 @@ function(zintu_folder_libraries list)
     endif()
     string(REGEX REPLACE "^[^:]+:" "" uses "${line}")
     string(REGEX MATCHALL "[a-z_/]+" uses "${uses}")
+    # Public where the folder's own headers include the other folder (its users compile
+    # those includes too), private otherwise: a library sees the headers of what it
+    # links and of what their headers need, and no more.
+    file(GLOB headers ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+    set(header_includes)
+    foreach(header ${headers})
+      file(STRINGS ${header} found REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      list(APPEND header_includes ${found})
+    endforeach()
     foreach(use ${uses})
       zintu_folder_library_name(${use} used)
-      target_link_libraries(${name} PUBLIC ${used})
+      set(scope PRIVATE)
+      foreach(include ${header_includes})
+        if(include MATCHES "\"${use}/")
+          set(scope PUBLIC)
+        endif()
+      endforeach()
+      target_link_libraries(${name} ${scope} ${used})
     endforeach()
   endforeach()
   set(ZINTU_FOLDER_LIBRARIES ${libraries} PARENT_SCOPE)
