@@ -209,7 +209,11 @@ std::string nearest_words(std::string_view word, WordKind kind) {
 
 std::string not_a_register(std::string_view word) {
     std::string nearest = nearest_words(word, WordKind::register_byte);
-    return "'" + std::string(word) + "' is not a register of this SIOP" + (nearest.empty() ? "" : " (did you mean " + nearest + "?)");
+    // Appended piece by piece: GCC 12 misreads a literal plus a temporary string (-Wrestrict).
+    std::string text = "'";
+    text.append(word).append("' is not a register of this SIOP");
+    if (!nearest.empty()) text.append(" (did you mean ").append(nearest).append("?)");
+    return text;
 }
 
 } // namespace zintu::assembler
