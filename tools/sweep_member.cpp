@@ -7,6 +7,7 @@
 #include "batch/headless_console.h"
 #include "platform/bus.h"
 #include "platform/console.h"
+#include "engine_limit.h"
 #include "text_sink.h"
 
 namespace zintu {
@@ -32,20 +33,13 @@ MemberRun run_sweep_member(const sim::MachineSettings& settings, const BatchOpti
             recorders.push_back(std::make_unique<WriteRecorder>(t.id, run.data.blocks));
             target->set_block_write_observer(recorders.back().get());
         }
-    sim::ScriptEngine& engine = machine.siop().engine();
-    InstructionCounter instructions = [&engine] { return engine.instructions(); };
-    InstructionLimit limit;  // as a suite member's: the engine stops before the fetch past it
-    limit.set = [&engine](uint64_t n) {
-        if (n == ~0ull) engine.lift_fetch_limit();
-        else engine.set_fetch_limit(n > ~0ull - engine.instructions() ? ~0ull : engine.instructions() + n);
-    };
-    limit.reached = [&engine] { return engine.at_fetch_limit(); };
+    InstructionCounter instructions = [&machine] { return machine.siop().engine().instructions(); };
     install_bus(&machine);
     HeadlessConsole console;
     install_console(&console);
     reset_program_state();
     TextSink report, errors;
-    BatchResult result = run_batch(options, instructions, limit, errors.file());
+    BatchResult result = run_batch(options, instructions, engine_limit(machine), errors.file());
     if (result.end != RunEnd::not_run) print_text_report(result, report.file());
     for (auto& [key, block] : run.data.blocks) {
         block.after.assign(block.before.size(), 0);

@@ -34,6 +34,7 @@
 #include "sim/scsi/bus_description.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/machine_history.h"
+#include "engine_limit.h"
 #include "sweep_member.h"
 #include "text_sink.h"
 
@@ -57,12 +58,7 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     with_trace.trace_note = [&machine](const std::string& text) { machine.note_in_trace(text); };
     sim::ScriptEngine& engine = machine.siop().engine();
     InstructionCounter instructions = [&engine] { return engine.instructions(); };
-    InstructionLimit limit;
-    limit.set = [&engine](uint64_t n) {
-        if (n == ~0ull) engine.lift_fetch_limit();
-        else engine.set_fetch_limit(n > ~0ull - engine.instructions() ? ~0ull : engine.instructions() + n);
-    };
-    limit.reached = [&engine] { return engine.at_fetch_limit(); };
+    InstructionLimit limit = engine_limit(machine);
     sim::MachineHistory history(machine);  // --back takes the machine back through it
     install_bus(&history);
     install_history(&history);
@@ -72,6 +68,11 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     BatchResult result = run_batch(with_trace, instructions, limit, errors.file());
     std::string trace_problem = machine.trace_problem();
     if (!trace_problem.empty()) std::fprintf(errors.file(), "%s: %s\n", program, trace_problem.c_str());
+    if (machine.waveform() != nullptr) machine.waveform()->flush();  // whole before it is judged
+    if (std::string lost = machine.waveform_problem(); !lost.empty()) {
+        std::fprintf(errors.file(), "%s: %s\n", program, lost.c_str());
+        result.status = batch_status::cannot_report;  // an output asked for is not whole
+    }
     ScriptOutcome outcome;
     outcome.listing = options.listing;
     outcome.status = result.status;

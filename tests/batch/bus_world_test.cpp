@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -554,6 +555,31 @@ TEST_F(BusWorld, TheTraceTellsEachBusEventWithItsTime) {
         last = t;
     }
     EXPECT_GT(last, 0u);
+}
+
+} // namespace
+} // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// What a bus file says of its disks is checked against the disks as they are, and an
+// image that cannot be made is named with the line that names it and its path.
+TEST_F(BusWorld, DiskImagesAreCheckedWhereTheFileNamesThem) {
+    std::filesystem::create_directory("sub");
+    write("sub/bus.toml", "[[target]]\nid = 0\nimage = \"nodir/x.img\"\n");
+    ToolRun missing = run(demo_ + " --bus sub/bus.toml");
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err,
+              "zintu-run: sub/bus.toml:3: disk image sub/nodir/x.img of target 0 cannot be created (No such file or "
+              "directory)\n");
+
+    write("small.img", std::string(4 * 512, '\0'));  // an existing image keeps its size
+    write("bus.toml", "[[target]]\nid = 0\nimage = \"small.img\"\nblocks = 100\n"
+                      "[[target.fault]]\nkind = \"medium-error\"\nlba = [2, 4]\n");
+    ToolRun past = run(demo_ + " --bus bus.toml");
+    EXPECT_EQ(past.status, 3);
+    EXPECT_EQ(past.err, "zintu-run: bus.toml:7: target.fault.lba reaches block 4, past the disk's last block, 3\n");
 }
 
 } // namespace

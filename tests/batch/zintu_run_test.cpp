@@ -122,5 +122,18 @@ TEST_F(ZintuRun, ATraceThatCannotBeWrittenIsNamedOnceAndTheRunGoesOn) {
     EXPECT_EQ(r.err.find("trace file", at + line.size()), std::string::npos) << r.err;
 }
 
+// A waveform that cannot be written is said once, and the run's status says it is not
+// whole: 4, as for a report that cannot be written.
+TEST_F(ZintuRun, AWaveformThatCannotBeWrittenIsSaidOnceAndIsStatusFour) {
+    ToolRun r = run(demo_ + " --expect-int 1 --vcd /dev/full");
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    const std::string line = "zintu-run: waveform file /dev/full is incomplete: lost changes (No space left on device)\n";
+    EXPECT_EQ(count_of(r.err, line), 1u) << r.err;
+    EXPECT_TRUE(contains(r.out, "DSPS=0x00000001\n")) << "the report is whole" << r.out;
+    ToolRun json = run(demo_ + " --report json", "ZINTU_VCD=/dev/full");
+    EXPECT_EQ(json.status, 4);
+    EXPECT_TRUE(contains(json.out, "\"status\": 4,")) << json.out;
+}
+
 } // namespace
 } // namespace zintu::test

@@ -44,5 +44,33 @@ TEST(TraceNotice, ATraceThatLostLinesIsSaidOnceAfterTheRun) {
                                                "DMA Interrupt received"}));
 }
 
+// A waveform that cannot be written is said the same way, once.
+TEST(TraceNotice, AWaveformThatLostChangesIsSaidOnceAfterTheRun) {
+    TempFolder temp;
+    std::filesystem::copy_file(std::string(ZINTU_DATA_DIR) + "/zt00.rst", temp / "zt00.rst");
+    std::filesystem::copy_file(std::string(ZINTU_DATA_DIR) + "/DEMO.LIS", temp / "T.LIS");
+    sim::MachineSettings settings;
+    settings.vcd_file = "/dev/full";
+    Harness h(settings);
+    h.press(key::enter);
+    for (int k = 1; k < 25; ++k) h.press(key::down);
+    int notices = 0;
+    auto close_box = [&](const std::string& text) {
+        h.when([&h, &notices, text] {
+            if (!h.on_screen(text)) return false;
+            notices += h.on_screen("The waveform file is incomplete:") && h.on_screen("lost changes (No space left on device)");
+            return true;
+        }, letter_key('x'), "a box with " + text);
+    };
+    h.press(letter_key('d')).press(letter_key('r'));
+    close_box("DMA Interrupt received");
+    close_box("The waveform file is incomplete:");
+    h.press(letter_key('r'));
+    close_box("DMA Interrupt received");
+    h.then([&h] { EXPECT_FALSE(h.on_screen("waveform file is incomplete")) << h.screen_dump(); });
+    h.run({"-T.LIS"});
+    EXPECT_EQ(notices, 1);
+}
+
 } // namespace
 } // namespace zintu::test

@@ -112,6 +112,15 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
             "3: unknown key target.colour (target takes id, image, blocks, block_size, read_only, vendor, product, "
             "revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, sdtr_period, "
             "sdtr_offset, tagged, queue_depth, tag_order, unit_attention, fault)"},
+    BadFile{"MisspelledTargetKey", "[[target]]\nid = 0\nimgae = \"x.img\"\n",
+            "3: unknown key target.imgae: did you mean image? (target takes id, image, blocks, block_size, read_only, "
+            "vendor, product, revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, "
+            "sdtr_period, sdtr_offset, tagged, queue_depth, tag_order, unit_attention, fault)"},
+    BadFile{"MisspelledTopKey", "targett = 1\n[[target]]\nid = 0\n",
+            "1: unknown key targett: did you mean target? (the file takes chip, target, host)"},
+    BadFile{"FaultPastTheLastBlock",
+            "[[target]]\nid = 0\nblocks = 16\n[[target.fault]]\nkind = \"medium-error\"\nlba = [3, 16]\n",
+            "6: target.fault.lba reaches block 16, past the disk's last block, 15"},
     BadFile{"UnknownChipKey", "[chip]\nname = 1\n[[target]]\nid = 0\n", "2: unknown key chip.name (chip takes id)"},
     BadFile{"NoTargets", "[chip]\nid = 7\n", "1: the file puts no [[target]] on the bus"},
     BadFile{"TargetWithoutId", "[[target]]\nblocks = 5\n", "1: target needs an id, from 0 to 7 and not the chip's"},

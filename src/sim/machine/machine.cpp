@@ -85,10 +85,22 @@ std::string Machine::trace_problem() const {
     return "trace file " + trace_->path() + " is incomplete: " + trace_->incomplete();
 }
 
+std::string Machine::waveform_problem() const {
+    if (waveform_ == nullptr || waveform_->writer().incomplete().empty()) return {};
+    return "waveform file " + settings_.vcd_file + " is incomplete: " + waveform_->writer().incomplete();
+}
+
+// Each lost output said once, the trace's first.
 std::string Machine::take_notice() {
-    if (trace_problem_told_ || trace_problem().empty()) return {};
-    trace_problem_told_ = true;
-    return "WARNING:\nThe chip's trace file is incomplete:\n" + trace_->incomplete();
+    if (!trace_problem_told_ && !trace_problem().empty()) {
+        trace_problem_told_ = true;
+        return "WARNING:\nThe chip's trace file is incomplete:\n" + trace_->incomplete();
+    }
+    if (!waveform_problem_told_ && !waveform_problem().empty()) {
+        waveform_problem_told_ = true;
+        return "WARNING:\nThe waveform file is incomplete:\n" + waveform_->writer().incomplete();
+    }
+    return {};
 }
 
 // The bus description's targets, or without one the disk of the settings at ID 0. A

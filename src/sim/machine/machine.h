@@ -79,7 +79,8 @@ public:
     // halted passes no time at all (a target's timers stand still with it).
     void wait_for_key(uint32_t units) override;
     uint8_t* memory_block(uint32_t physical, uint32_t size) override;
-    // That the chip's trace lost lines, the first time it is asked after they were lost.
+    // That the chip's trace lost lines, or the waveform changes, the first time it is
+    // asked after they were lost (one each).
     std::string take_notice() override;
     WriteWatchPort* write_watch_port() override { return this; }
     void set_write_watches(const WatchRange* ranges, size_t count) override;
@@ -101,6 +102,9 @@ public:
     // "trace file PATH is incomplete: why" when the chip's trace lost lines; empty while
     // it is whole (or there is none).
     std::string trace_problem() const;
+    // The same for the waveform (ZINTU_VCD, --vcd): "waveform file PATH is incomplete:
+    // why", as far as its writes so far tell.
+    std::string waveform_problem() const;
     // A line for the chip's trace from whoever drives the machine (a batch host's rule),
     // with the time; nothing without a trace.
     void note_in_trace(const std::string& text);
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<BusMasterMemory> chip_memory_;
     std::unique_ptr<ScriptTrace> trace_;
     bool trace_problem_told_ = false;
+    bool waveform_problem_told_ = false;
     std::unique_ptr<BusMonitor> bus_trace_;
     std::unique_ptr<Siop> siop_;
     std::unique_ptr<Waveform> waveform_;

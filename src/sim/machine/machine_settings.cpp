@@ -181,7 +181,7 @@ std::vector<std::string> check_machine_settings(const MachineSettings& settings)
             for (const TargetSetup& target : bus->targets) {
                 if (target.image.empty()) continue;
                 if (ImageFileDisk::open(target.image, target.blocks, why, target.block_size) == nullptr)
-                    problems.push_back("zintu: disk image " + target.image + " of target " +
+                    problems.push_back("zintu: " + target.image_origin + ": disk image " + target.image + " of target " +
                                        std::to_string(target.id) + " " + why);
             }
         }

@@ -1,5 +1,7 @@
 #include "sim/scsi/bus_description.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <set>
@@ -111,7 +113,15 @@ FaultSetup read_fault(const toml::table& t) {
     return fault;
 }
 
-TargetSetup read_target(const toml::table& t, int chip_id, const std::string& folder) {
+// The blocks the target's disk holds: an existing image keeps its own size.
+uint64_t disk_blocks(const TargetSetup& s) {
+    struct stat st;
+    if (!s.image.empty() && ::stat(s.image.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= s.block_size)
+        return uint64_t(st.st_size) / s.block_size;
+    return s.blocks;
+}
+
+TargetSetup read_target(const toml::table& t, int chip_id, const std::string& folder, const std::string& name) {
     Table r(t, "target",
             {"id", "image", "blocks", "block_size", "read_only", "vendor", "product", "revision", "disconnect",
              "disconnect_blocks", "reselect_delay_us", "restore_pointers", "sdtr", "sdtr_period", "sdtr_offset",
@@ -123,6 +133,7 @@ TargetSetup read_target(const toml::table& t, int chip_id, const std::string& fo
     if (s.id == chip_id) refuse(*r.find("id"), "target.id " + std::to_string(s.id) + " is the chip's own ID");
     r.text("image", s.image, 4096);
     if (!s.image.empty() && s.image[0] != '/' && !folder.empty()) s.image = folder + "/" + s.image;
+    if (const toml::node* image = r.find("image")) s.image_origin = name + ":" + std::to_string(line_of(*image));
     r.integer("blocks", s.blocks, 1, int64_t(1) << 32);
     r.integer("block_size", s.block_size, 256, 4096);
     if (std::popcount(s.block_size) != 1)
@@ -145,7 +156,13 @@ TargetSetup read_target(const toml::table& t, int chip_id, const std::string& fo
     r.integer("queue_depth", s.queue_depth, 1, 256);
     r.choice<TagOrder>("tag_order", s.tag_order, {{"in-order", TagOrder::in_order}, {"reversed", TagOrder::reversed}});
     r.boolean("unit_attention", s.unit_attention);
-    for (const toml::table* fault : tables(r.find("fault"), "target.fault")) s.faults.push_back(read_fault(*fault));
+    for (const toml::table* fault : tables(r.find("fault"), "target.fault")) {
+        s.faults.push_back(read_fault(*fault));
+        uint64_t blocks = disk_blocks(s);
+        if (const toml::node* lba = fault->get("lba"); lba != nullptr && s.faults.back().last_lba >= blocks)
+            refuse(*lba, "target.fault.lba reaches block " + std::to_string(s.faults.back().last_lba) +
+                             ", past the disk's last block, " + std::to_string(blocks - 1));
+    }
     return s;
 }
 
@@ -163,7 +180,7 @@ BusDescription read_description(const toml::table& root, const std::string& name
     std::set<int> ids;
     for (const toml::table* t : tables(top.find("target"), "target")) {
         if (bus.targets.size() == 7) refuse(*t, "a bus holds at most 7 targets besides the chip");
-        TargetSetup setup = read_target(*t, bus.chip_id, folder);
+        TargetSetup setup = read_target(*t, bus.chip_id, folder, name);
         if (!ids.insert(setup.id).second)
             refuse(*t->get("id"), "target.id " + std::to_string(setup.id) + " is given to two targets");
         bus.targets.push_back(std::move(setup));

@@ -35,6 +35,7 @@ struct FaultSetup {
 struct TargetSetup {
     uint8_t id = 0;
     std::string image;           // empty: in memory
+    std::string image_origin;    // "FILE:LINE" of the image key, for what is said of it
     uint64_t blocks = 2048;      // of a disk in memory or of an image made anew
     uint32_t block_size = 512;
     bool read_only = false;

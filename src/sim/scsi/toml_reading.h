@@ -4,6 +4,8 @@
 // error or refusal into "FILE:LINE: what".
 #include <toml++/toml.h>
 
+#include "platform/nearest_word.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -45,8 +47,9 @@ void refuse_unknown_keys(const toml::table& table, const std::string& name, cons
     for (auto&& [key, value] : table) {
         if (std::find(std::begin(keys), std::end(keys), key.str()) != std::end(keys)) continue;
         std::string dotted = name.empty() ? std::string(key.str()) : name + "." + std::string(key.str());
-        refuse(value, "unknown key " + dotted + " (" + (name.empty() ? "the file" : name) + " takes " +
-                          word_list(keys) + ")");
+        std::string nearest = nearest_words(key.str(), std::vector<std::string_view>(std::begin(keys), std::end(keys)));
+        refuse(value, "unknown key " + dotted + (nearest.empty() ? "" : ": did you mean " + nearest + "?") + " (" +
+                          (name.empty() ? "the file" : name) + " takes " + word_list(keys) + ")");
     }
 }
 

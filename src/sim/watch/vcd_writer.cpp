@@ -229,7 +229,10 @@ void VcdWriter::flush() {
     while (done < used_) {
         ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a full disk: the rest is lost, the program goes on
+        if (n <= 0) {  // a full disk: the rest is lost, the program goes on
+            if (lost_.empty()) lost_ = std::string("lost changes (") + std::strerror(n < 0 ? errno : EIO) + ")";
+            break;
+        }
         done += size_t(n);
     }
     used_ = 0;

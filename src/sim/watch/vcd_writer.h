@@ -60,6 +60,9 @@ public:
     // Everything buffered goes to the file.
     void flush();
     uint64_t changes_written() const { return changes_; }
+    // Why changes were lost ("lost changes (No space left on device)"); empty while the
+    // file is whole. After a failed write the rest is dropped; the run goes on.
+    const std::string& incomplete() const { return lost_; }
 
 private:
     explicit VcdWriter(int fd);
@@ -74,6 +77,7 @@ private:
     }
 
     int fd_;
+    std::string lost_;
     uint64_t changes_ = 0;
     uint64_t time_ns_ = 0;
     bool lines_written_ = false;  // lines_ns_ holds the time of the last change of the lines
