@@ -30,24 +30,26 @@ constexpr uint8_t sstat0_scsi_reset = 0x02;
 constexpr uint8_t sstat0_parity_error = 0x01;
 
 // A stop cause by its name: SSTAT0's bit when `scsi`, else DSTAT's. The interrupt
-// instruction is no cause of this list: it is told by its vector.
+// instruction is no cause of this list: it is told by its vector. Host rules name a cause
+// as `name`; a host program finds it in `stop.causes` as `program_name`, a Lua identifier.
 struct StatusBit {
     const char* name;
+    const char* program_name;
     bool scsi;
     uint8_t bit;
 };
 constexpr StatusBit status_bits[] = {
-    {"phase-mismatch", true, sstat0_phase_mismatch},
-    {"selection-timeout", true, sstat0_selection_timeout},
-    {"reselected", true, sstat0_reselected},
-    {"gross-error", true, sstat0_gross_error},
-    {"unexpected-disconnect", true, sstat0_unexpected_disconnect},
-    {"scsi-reset", true, sstat0_scsi_reset},
-    {"parity-error", true, sstat0_parity_error},
-    {"aborted", false, dstat_aborted},
-    {"single-step", false, dstat_single_step},
-    {"watchdog", false, dstat_watchdog},
-    {"illegal-instruction", false, dstat_illegal_instruction},
+    {"phase-mismatch", "phase_mismatch", true, sstat0_phase_mismatch},
+    {"selection-timeout", "selection_timeout", true, sstat0_selection_timeout},
+    {"reselected", "reselected", true, sstat0_reselected},
+    {"gross-error", "gross_error", true, sstat0_gross_error},
+    {"unexpected-disconnect", "unexpected_disconnect", true, sstat0_unexpected_disconnect},
+    {"scsi-reset", "scsi_reset", true, sstat0_scsi_reset},
+    {"parity-error", "parity", true, sstat0_parity_error},
+    {"aborted", "aborted", false, dstat_aborted},
+    {"single-step", "single_step", false, dstat_single_step},
+    {"watchdog", "watchdog", false, dstat_watchdog},
+    {"illegal-instruction", "illegal", false, dstat_illegal_instruction},
 };
 
 constexpr uint32_t breakpoint_vector = 0xFFFFFFFF;  // what the stop instruction leaves in DSPS

@@ -11,10 +11,7 @@ std::vector<std::string> stop_cause_list(const StopReport& stop) {
     uint8_t sstat0 = stop.causes.scsi_interrupt ? stop.sstat0 : 0;
     for (const stop_cause::StatusBit& bit : stop_cause::status_bits) {
         if (((bit.scsi ? sstat0 : dstat) & bit.bit) == 0) continue;
-        std::string name = bit.name;
-        for (char& c : name)
-            if (c == '-') c = '_';
-        causes.push_back(name);
+        causes.push_back(bit.program_name);
     }
     return causes;
 }

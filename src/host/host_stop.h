@@ -1,7 +1,7 @@
 #pragma once
 // A stop as a host is told of it (host/host.h), from the run core's report: the causes
-// by the names host programs use, the status bits' own (chip/stop_causes.h) written
-// with '_' ("phase_mismatch"), after "interrupt" (the script's own interrupt
+// by the names host programs use (the status bits' `program_name`, chip/stop_causes.h:
+// "phase_mismatch", "parity"), after "interrupt" (the script's own interrupt
 // instruction) or "end_of_scripts" (the one that ends every script).
 #include <cstdint>
 #include <string>
