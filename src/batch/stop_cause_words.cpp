@@ -14,15 +14,20 @@ struct CauseWord {
 };
 
 // Highest bit first, as the register window lists them.
-constexpr CauseWord scsi_causes[] = {{0x80, "phase mismatch"},      {0x40, "function complete"},
-                                     {0x20, "selection timeout"},   {0x10, "selected or reselected"},
-                                     {0x08, "gross error"},         {0x04, "unexpected disconnect"},
-                                     {0x02, "SCSI reset received"}, {0x01, "parity error"}};
-constexpr CauseWord dma_causes[] = {{0x10, "aborted"},
-                                    {0x08, "single step"},
-                                    {0x04, "interrupt instruction"},
-                                    {0x02, "watchdog timeout"},
-                                    {0x01, "illegal instruction"}};
+using namespace stop_cause;
+constexpr CauseWord scsi_causes[] = {{sstat0_phase_mismatch, "phase mismatch"},
+                                     {sstat0_function_complete, "function complete"},
+                                     {sstat0_selection_timeout, "selection timeout"},
+                                     {sstat0_reselected, "selected or reselected"},
+                                     {sstat0_gross_error, "gross error"},
+                                     {sstat0_unexpected_disconnect, "unexpected disconnect"},
+                                     {sstat0_scsi_reset, "SCSI reset received"},
+                                     {sstat0_parity_error, "parity error"}};
+constexpr CauseWord dma_causes[] = {{dstat_aborted, "aborted"},
+                                    {dstat_single_step, "single step"},
+                                    {dstat_interrupt_instruction, "interrupt instruction"},
+                                    {dstat_watchdog, "watchdog timeout"},
+                                    {dstat_illegal_instruction, "illegal instruction"}};
 
 template <size_t N>
 std::string named(const CauseWord (&table)[N], uint8_t value, const char* register_name) {

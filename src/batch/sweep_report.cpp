@@ -37,6 +37,8 @@ std::string ending(const SweepRun& r) {
     return r.run.summary;
 }
 
+std::string runs_text(size_t n) { return std::to_string(n) + (n == 1 ? " run" : " runs"); }
+
 std::string shard_text(const Shard& shard) { return std::to_string(shard.index) + "/" + std::to_string(shard.count); }
 
 } // namespace
@@ -44,7 +46,7 @@ std::string shard_text(const Shard& shard) { return std::to_string(shard.index) 
 std::string sweep_table_head(const SweepOptions& options, const SweepResult& result,
                              const std::vector<SweepPoint>& points) {
     std::string head = "Fault sweep of " + options.run.listing + " on " + options.bus_file + ": " +
-                       std::to_string(points.size()) + " runs";
+                       runs_text(points.size());
     if (options.shard.count > 1)
         head += " (shard " + shard_text(options.shard) + " of " + std::to_string(result.points) + ")";
     head += "\nfault-free run: " + result.fault_free.summary + "\n";
@@ -59,7 +61,7 @@ std::string sweep_table_line(const SweepRun& r, const std::vector<SweepPoint>& p
 }
 
 std::string sweep_counts_line(const SweepResult& result) {
-    std::string line = "sweep: " + std::to_string(result.runs.size()) + " runs:";
+    std::string line = "sweep: " + runs_text(result.runs.size()) + ":";
     for (SweepOutcome o : counted) {
         size_t n = count_of(result, o);
         if (rare(o) && n == 0) continue;

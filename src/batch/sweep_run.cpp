@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "batch/json_report.h"
+#include "listing/symbols.h"
 
 namespace zintu {
 
@@ -17,7 +18,7 @@ std::string hex(uint64_t value) {
     return text;
 }
 
-std::string memory_difference(std::span<const uint8_t> a, const std::vector<uint8_t>& b) {
+std::string memory_difference(std::span<const uint8_t> a, const std::vector<uint8_t>& b, const PlaceName& place) {
     if (a.size() != b.size()) return "memory differs";
     if (std::memcmp(a.data(), b.data(), a.size()) == 0) return {};
     size_t first = 0, last = 0, count = 0;
@@ -29,7 +30,9 @@ std::string memory_difference(std::span<const uint8_t> a, const std::vector<uint
     if (count == 0) return {};
     std::string words = "memory differs at " + hex(first);
     if (last != first) words.append(1, '-').append(hex(last));
-    words += " (" + std::to_string(count) + (count == 1 ? " byte)" : " bytes)");
+    words += " (" + std::to_string(count) + (count == 1 ? " byte" : " bytes");
+    if (std::string name = place ? place(uint32_t(first)) : std::string(); !name.empty()) words.append(", from ").append(name);
+    words += ")";
     return words;
 }
 
@@ -67,10 +70,24 @@ std::string how_it_ended(const BatchResult& r, const nlohmann::ordered_json& jso
     return stop + "; " + place;
 }
 
+// The listing's definition or EXTERN cell at or nearest below an address, plus the
+// distance: where the bytes that differ begin, in the script's own names.
+std::string place_in_listing(uint32_t address) {
+    const Symbol* best = nullptr;
+    for (const Symbol& s : listing_symbols.symbols) {
+        bool place = s.kind == SymbolKind::definition || s.kind == SymbolKind::external;
+        if (place && s.address && *s.address <= address && (best == nullptr || *s.address > *best->address)) best = &s;
+    }
+    if (best == nullptr) return {};
+    uint32_t offset = address - *best->address;
+    return offset == 0 ? best->name : best->name + "+" + std::to_string(offset);
+}
+
 } // namespace
 
-std::string data_difference(std::span<const uint8_t> memory, const WrittenBlocks& blocks, const FinalData& fault_free) {
-    std::string words = memory_difference(memory, fault_free.memory);
+std::string data_difference(std::span<const uint8_t> memory, const WrittenBlocks& blocks, const FinalData& fault_free,
+                            const PlaceName& place) {
+    std::string words = memory_difference(memory, fault_free.memory, place);
     std::vector<std::pair<int, uint64_t>> differing;
     auto compare = [&](const WrittenBlocks& from) {
         for (const auto& [key, block] : from)
@@ -109,7 +126,7 @@ void finish_member(MemberRun& run, const BatchOptions& options, const BatchResul
     run.outcome.errors = std::move(errors);
     if (compare_with == nullptr) run.data.memory.assign(ram.begin(), ram.end());
     else if (result.status == batch_status::success)  // what a failed run left is no surprise
-        run.differs = data_difference(ram, run.data.blocks, *compare_with);
+        run.differs = data_difference(ram, run.data.blocks, *compare_with, place_in_listing);
 }
 
 } // namespace zintu

@@ -30,9 +30,14 @@ struct FinalData {
     WrittenBlocks blocks;
 };
 
+// The name of the place at a physical address ("buffer+16"); empty for none.
+using PlaceName = std::function<std::string(uint32_t address)>;
+
 // What differs between a run's data and the fault-free run's, in one line; empty when
 // nothing does. A block only one of them wrote is compared with what it held before.
-std::string data_difference(std::span<const uint8_t> memory, const WrittenBlocks& blocks, const FinalData& fault_free);
+// The first byte of memory that differs is named by `place` when it gives a name.
+std::string data_difference(std::span<const uint8_t> memory, const WrittenBlocks& blocks, const FinalData& fault_free,
+                            const PlaceName& place = {});
 inline std::string data_difference(const FinalData& run, const FinalData& fault_free) {
     return data_difference(run.memory, run.blocks, fault_free);
 }

@@ -22,6 +22,7 @@ constexpr uint8_t dstat_cause_mask = uint8_t(~dstat_fifo_empty);
 
 // SSTAT0.
 constexpr uint8_t sstat0_phase_mismatch = 0x80;
+constexpr uint8_t sstat0_function_complete = 0x40;
 constexpr uint8_t sstat0_selection_timeout = 0x20;
 constexpr uint8_t sstat0_reselected = 0x10;
 constexpr uint8_t sstat0_gross_error = 0x08;

@@ -45,7 +45,7 @@ void abort_chip() {
 }
 
 // What one analysis decides once, before it moves DSP.
-struct StopFacts {
+struct AnalysisFacts {
     std::optional<bool> stepped_onto_planted;
 };
 
@@ -53,7 +53,7 @@ struct StopFacts {
 // It is still that breakpoint's stop: taken for anything else, the step would have run
 // the planted interrupt in place of the line's own instruction, gone past it and left the
 // breakpoint in place.
-bool stepped_onto_planted_breakpoint(StopFacts& facts) {
+bool stepped_onto_planted_breakpoint(AnalysisFacts& facts) {
     if (!facts.stepped_onto_planted) {
         uint16_t line = line_of_address(read_register(reg::DSP) - stop_instruction_size);
         facts.stepped_onto_planted = line != 0 && breakpoint_planted_at(line_code_address(line));
@@ -63,13 +63,13 @@ bool stepped_onto_planted_breakpoint(StopFacts& facts) {
 
 // The cause of a breakpoint stop in DSTAT's last read: the interrupt instruction alone,
 // or with the step on a planted breakpoint. DSPS then tells whose instruction it was.
-bool breakpoint_cause(StopFacts& facts) {
+bool breakpoint_cause(AnalysisFacts& facts) {
     uint8_t cause = register_table[reg::DSTAT].last_low_byte & dstat_cause_mask;
     return cause == dstat_interrupt_instruction ||
            (cause == (dstat_interrupt_instruction | dstat_single_step) && stepped_onto_planted_breakpoint(facts));
 }
 
-StopPass read_pass(StopFacts& facts) {
+StopPass read_pass(AnalysisFacts& facts) {
     uint8_t istat = uint8_t(read_register(reg::ISTAT));
     read_all_registers();
     StopPass pass;
@@ -205,7 +205,7 @@ WaitEnd wait_for_chip_stop(const WaitRules& rules) {
 StopReport read_stop(WaitEnd wait_end, const PassObserver& on_pass) {
     StopReport stop;
     stop.wait_end = wait_end;
-    StopFacts facts;
+    AnalysisFacts facts;
     for (int pass = 1;; ++pass) {
         StopPass made = read_pass(facts);
         gather(stop, made);

@@ -143,7 +143,8 @@ TEST_F(FaultSweep, EachFaultAtEachPointEndsInItsOutcome) {
     }
     EXPECT_EQ(count_of(r.out, "ID 0 command 1"), std::size(reader_rows));
     // What differs, and how the others ended, in the table's own words.
-    EXPECT_TRUE(contains(table_line(r.out, reader_rows[17]), "memory differs at ")) << r.out;
+    EXPECT_TRUE(contains(table_line(r.out, reader_rows[17]), "memory differs at 0x20020-0x2022f (513 bytes, from scsi_status)"))
+        << r.out;
     EXPECT_TRUE(contains(table_line(r.out, reader_rows[1]), "SCSI stop (SCSI bus Timeout)")) << r.out;
     EXPECT_TRUE(contains(table_line(r.out, reader_rows[3]), "instruction limit reached")) << r.out;
     EXPECT_TRUE(contains(r.out, "sweep: 19 runs: 2 recovered, 11 failed cleanly, 5 hung, 1 data differs\n")) << r.out;
