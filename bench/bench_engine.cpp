@@ -2,7 +2,8 @@
 // conditional jump back) beside a bare fetch-decode-execute loop over the same two
 // instructions in the same run, CALL/RETURN pairs, and a memory move in RAM beside
 // memcpy of the same size. Goals: the engine loop at least 0.4 of the bare loop; a
-// memory move no slower than a quarter of memcpy. Each figure is the best of
+// memory move no slower than a quarter of memcpy; the loop counted for coverage at least
+// 0.7 of the same loop uncounted. Each figure is the best of
 // five windows, so that a busy machine disturbs it less; an argument sets the seconds
 // each figure is measured for in all (default 1).
 #include <algorithm>
@@ -131,6 +132,14 @@ int main(int argc, char** argv) {
         double bare = bare_instructions_per_second(window);
         std::printf("engine loop: %.1f M instructions/s, bare loop: %.1f M instructions/s, ratio %.2f\n", engine / 1e6,
                     bare / 1e6, engine / bare);
+        // The same loop counted for coverage (every fetch and the conditional jump).
+        Machine counted;
+        put_words(counted, script, {0x7E080100, 0, 0x800CFF00, script});
+        counted.keep_coverage();
+        double with_coverage = instructions_per_second(counted, window);
+        double without = instructions_per_second(m, window);
+        std::printf("coverage: engine ratio %.2f (%.1f M instructions/s counted, %.1f M without)\n",
+                    with_coverage / without, with_coverage / 1e6, without / 1e6);
     }
     {
         Machine m;

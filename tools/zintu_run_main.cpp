@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "batch/batch_run.h"
+#include "batch/coverage_tracefile.h"
 #include "batch/headless_console.h"
 #include "batch/host_rules.h"
 #include "batch/json_report.h"
@@ -65,6 +66,7 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     HeadlessConsole console;
     install_console(&console);
     reset_program_state();
+    if (options.coverage) machine.keep_coverage();
     BatchResult result = run_batch(with_trace, instructions, limit, errors.file());
     std::string trace_problem = machine.trace_problem();
     if (!trace_problem.empty()) std::fprintf(errors.file(), "%s: %s\n", program, trace_problem.c_str());
@@ -81,6 +83,11 @@ ScriptOutcome run_script(const BatchOptions& options, const sim::MachineSettings
     outcome.report = report.text();
     outcome.errors = errors.text();
     outcome.json = batch_result_json(options, result);
+    if (options.coverage && result.end != RunEnd::not_run)
+        outcome.coverage = coverage_to_json(listing_coverage(options.listing, [&machine](uint32_t at) {
+            sim::ScriptCoverage::Branch b = machine.coverage()->branch(at);
+            return InstructionCounts{machine.coverage()->fetches(at), b.taken, b.not_taken};
+        }));
     install_console(nullptr);
     install_history(nullptr);
     install_bus(nullptr);
@@ -113,6 +120,22 @@ bool write_junit(const std::string& name, const std::vector<ScriptOutcome>& outc
     return false;
 }
 
+// Every script's coverage in one, as lcov -a adds tracefiles.
+std::vector<FileCoverage> suite_coverage(const std::vector<ScriptOutcome>& outcomes) {
+    std::vector<FileCoverage> records;
+    for (const ScriptOutcome& o : outcomes)
+        if (o.coverage.is_object()) records.push_back(coverage_from_json(o.coverage));
+    return merged_coverage(records);
+}
+
+bool write_coverage(const std::string& name, const std::vector<ScriptOutcome>& outcomes) {
+    SafeFileWriter out(name, SafeFileWriter::NameMatch::exact);
+    std::string text = lcov_tracefile(suite_coverage(outcomes));
+    if (out.is_open() && std::fwrite(text.data(), 1, text.size(), out.file()) == text.size() && out.commit()) return true;
+    std::fprintf(stderr, "%s: the coverage file %s cannot be written\n", program, name.c_str());
+    return false;
+}
+
 std::string summary_line(const ScriptOutcome& o) {
     return std::string(o.status == batch_status::success ? "PASS " : "FAIL ") + one_line(o.listing + ": " + o.summary) + "\n";
 }
@@ -132,7 +155,12 @@ sim::MachineSettings machine_settings(RunCommand& command) {
 std::vector<NamedFile> run_inputs(const RunCommand& command, const std::vector<std::string>& listings,
                                   const sim::MachineSettings& settings) {
     std::vector<NamedFile> inputs;
-    for (const std::string& listing : listings) inputs.push_back({"the listing", find_file_name(listing_file_name(listing))});
+    for (const std::string& listing : listings) {
+        inputs.push_back({"the listing", find_file_name(listing_file_name(listing))});
+        if (!command.coverage_file.empty())
+            for (const std::string& source : possible_sources(find_file_name(listing_file_name(listing))))
+                inputs.push_back({"the source", source});
+    }
     inputs.push_back({"the reset file", find_program_file("zt00.rst")});
     if (!command.run.registers_file.empty())
         inputs.push_back({"the register file", find_file_name(command.run.registers_file)});
@@ -147,7 +175,10 @@ std::vector<NamedFile> run_inputs(const RunCommand& command, const std::vector<s
 }
 
 std::vector<NamedFile> run_outputs(const RunCommand& command, const sim::MachineSettings& settings) {
-    return {{"the JUnit report", command.junit_file}, {"the waveform", settings.vcd_file}, {"the trace", settings.trace_file}};
+    return {{"the JUnit report", command.junit_file},
+            {"the coverage file", command.coverage_file},
+            {"the waveform", settings.vcd_file},
+            {"the trace", settings.trace_file}};
 }
 
 // False, with the problems said, when the machine cannot be used.
@@ -184,7 +215,9 @@ int run_one(const RunCommand& command, const std::string& listing, const sim::Ma
     BatchOptions options = command.run;
     options.listing = listing;
     ScriptOutcome o = run_script(options, settings, stderr);
-    report_ok = written(command.report == ReportFormat::json ? dumped(o.json) : o.report);
+    std::string text = o.report;
+    if (!command.coverage_file.empty()) text += coverage_line(coverage_figures(suite_coverage({o}))) + "\n";
+    report_ok = written(command.report == ReportFormat::json ? dumped(o.json) : text);
     outcomes.push_back(std::move(o));
     return outcomes.back().status;
 }
@@ -219,7 +252,9 @@ int run_suite(const RunCommand& command, const std::vector<std::string>& listing
     for (const ScriptOutcome& o : outcomes) passed += o.status == batch_status::success;
     size_t failed = outcomes.size() - passed;
     if (text) {
-        report_ok = written(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n") && report_ok;
+        std::string last = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
+        if (!command.coverage_file.empty()) last += "; " + coverage_line(coverage_figures(suite_coverage(outcomes)));
+        report_ok = written(last + "\n") && report_ok;
     } else {
         nlohmann::ordered_json all{{"passed", passed}, {"failed", failed}, {"scripts", nlohmann::ordered_json::array()}};
         for (const ScriptOutcome& o : outcomes) all["scripts"].push_back(o.json);
@@ -282,6 +317,7 @@ int main(int argc, char** argv) {
                                                      : run_suite(command, listings, settings, outcomes, report_ok);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     bool junit_ok = command.junit_file.empty() || write_junit(command.junit_file, outcomes, seconds);
+    junit_ok = (command.coverage_file.empty() || write_coverage(command.coverage_file, outcomes)) && junit_ok;
     report_ok = kept(std::fflush(stdout) == 0) && report_ok;
     if (!report_ok) std::fprintf(stderr, "%s: the report cannot be written: %s\n", program, std::strerror(report_error));
     return report_ok && junit_ok ? status : batch_status::cannot_report;

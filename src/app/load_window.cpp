@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "chip_window/register_file_dialogs.h"
 #include "listing/loader.h"
 #include "screen/video.h"
 #include "ui/colors.h"
@@ -71,7 +72,7 @@ uint16_t load_listing(WindowHandle window, const char* name) {
 uint16_t load_listing(WindowHandle window, const char* name, ListingLoad& load) {
     wn_color(window, make_attr(7, 4, 0, 0), make_attr(7, 0, 0, 0));
     wn_sync(window, 0);
-    LoadReport report = load_listing_file(name, load, [window] {
+    LoadReport report = load_listing_file(name, load, chip_reset, [window] {
         wn_putsa(window, 4, 32, "Loading File", make_attr(7, 4, 0, 0x80));
         hide_cursor();
     });

@@ -80,7 +80,7 @@ bool loads(const BatchOptions& options, BatchResult& result, std::FILE* err) {
         std::fprintf(err, "zintu-run: no %s in the current folder or the installed files: the chip is reset with the "
                           "built-in values\n", reset_file);
     ListingLoad load;
-    LoadReport report = load_listing_file(options.listing, load);
+    LoadReport report = load_listing_file(options.listing, load, chip_reset);
     if (report.loaded && !report.not_a_listing()) return true;
     problem(result, err, options.listing + " cannot be loaded:");
     for (const std::string& line : load_report_lines(report, options.listing)) {

@@ -44,6 +44,7 @@ struct BatchOptions {
     std::string host_program;          // a Lua host program (host/lua_host.h), in place of the rules
     uint64_t back = 0;           // also report the machine this many instructions before the end
     std::string last_write;      // also report who last wrote the byte at this ADDR by the end; empty: no
+    bool coverage = false;       // count what runs, for an lcov tracefile (--coverage)
     // Told of each host rule applied, for the chip's trace (none: nobody listens).
     std::function<void(const std::string&)> trace_note;
 };

@@ -45,6 +45,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     app.add_option("--on-int", typed.on_int)->allow_extra_args(false);
     last_wins(app.add_option("--report", typed.report));
     last_wins(app.add_option("--junit", command.junit_file));
+    last_wins(app.add_option("--coverage", command.coverage_file));
     last_wins(app.add_option("--vcd", command.vcd_file));
     last_wins(app.add_option("-j,--jobs", typed.jobs));
     app.add_flag("--sweep", command.sweep);
@@ -133,7 +134,7 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
     };
     for (const Given& o : {Given{"--start", command.run.start_label}, Given{"--registers", command.run.registers_file},
                            Given{"--bus", command.run.bus_file}, Given{"--host", command.run.host_program},
-                           Given{"--junit", command.junit_file},
+                           Given{"--junit", command.junit_file}, Given{"--coverage", command.coverage_file},
                            Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
                            Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
                            Given{"--report", typed.report}, Given{"--sweep-kinds", typed.sweep_kinds},
@@ -172,6 +173,7 @@ bool parse_run_command(int argc, const char* const* argv, RunCommand& command, s
         return false;
     }
     if (command.help || command.version) return true;
+    command.run.coverage = !command.coverage_file.empty();
     if (std::vector<std::string> extras = app.remaining(); !extras.empty()) {
         const std::string& extra = extras.front();
         problem = extra.rfind("-", 0) == 0 ? "unknown option " + extra : "an argument it does not take: " + extra;
@@ -200,7 +202,7 @@ void print_run_help(std::FILE* to) {
                  "usage: zintu-run LISTING... [--start LABEL] [--registers FILE] [--expect-int N]\n"
                  "                 [--max-instructions N] [--bus FILE] [--host FILE.lua] [--on-int V=ACTION]\n"
                  "                 [--dump ADDR,LEN] [--expect-bytes ADDR=HEX] [--report text|json]\n"
-                 "                 [--junit FILE] [-j N] [--vcd FILE] [--back N]\n"
+                 "                 [--junit FILE] [-j N] [--vcd FILE] [--back N] [--coverage FILE]\n"
                  "                 [--last-write ADDR]\n"
                  "       zintu-run LISTING --bus FILE --sweep [--sweep-kinds KIND,...] [--shard K/N] [options]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
@@ -227,6 +229,8 @@ void print_run_help(std::FILE* to) {
                  "                        ADDR: seg:off, a physical address, or a label of the listing\n"
                  "  --report json         print the report as one JSON object\n"
                  "  --junit FILE          write a JUnit XML report, one testcase per script\n"
+                 "  --coverage FILE       write the lines and branches the scripts took as an lcov\n"
+                 "                        tracefile (for genhtml); the report's last line counts them\n"
                  "  -j N, --jobs N        scripts run at once (default: one per core)\n"
                  "  --vcd FILE            write the SCSI bus's waveform to FILE (a Value Change Dump; one\n"
                  "                        listing only)\n"

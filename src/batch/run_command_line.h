@@ -19,6 +19,7 @@ struct RunCommand {
     BatchOptions run;                 // every script's run; its listing is filled per script
     unsigned jobs = 0;                // scripts run at once; 0: one per core
     std::string junit_file;           // empty: no JUnit report
+    std::string coverage_file;        // empty: no lcov tracefile
     std::string vcd_file;             // the bus's waveform of a single script; empty: ZINTU_VCD or none
     ReportFormat report = ReportFormat::text;
     bool sweep = false;               // a fault sweep of the one listing (batch/fault_sweep.h)

@@ -85,7 +85,7 @@ ScriptOutcome lost(const std::string& name, const std::string& why) {
 
 nlohmann::ordered_json outcome_to_json(const ScriptOutcome& o) {
     return {{"listing", o.listing}, {"status", o.status},  {"summary", o.summary}, {"report", o.report},
-            {"errors", o.errors},   {"json", o.json},       {"seconds", o.seconds}};
+            {"errors", o.errors},   {"json", o.json},       {"seconds", o.seconds}, {"coverage", o.coverage}};
 }
 
 ScriptOutcome outcome_from_json(const nlohmann::ordered_json& j) {
@@ -96,6 +96,7 @@ ScriptOutcome outcome_from_json(const nlohmann::ordered_json& j) {
     o.report = j.value("report", "");
     o.errors = j.value("errors", "");
     if (j.contains("json")) o.json = j["json"];
+    if (j.contains("coverage")) o.coverage = j["coverage"];
     o.seconds = j.value("seconds", 0.0);
     return o;
 }

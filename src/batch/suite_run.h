@@ -21,6 +21,7 @@ struct ScriptOutcome {
     std::string report;           // the text report of a single run
     std::string errors;           // what the run said on stderr
     nlohmann::ordered_json json;  // the run as --report json gives it
+    nlohmann::ordered_json coverage;  // its lines and branches (batch/coverage_tracefile.h); null: none
     double seconds = 0;
 };
 

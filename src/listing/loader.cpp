@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "chip_window/register_file_dialogs.h"
 #include "listing/definitions.h"
 #include "listing/image.h"
 #include "listing/instruction.h"
@@ -202,7 +201,8 @@ void append_end_of_scripts(ListingLoad& load, uint16_t n) {
     listing.emit_ptr.offset = uint16_t(listing.emit_ptr.offset + 1);
 }
 
-LoadReport load_listing_file(const std::string& name, ListingLoad& load, const std::function<void()>& reading_begins) {
+LoadReport load_listing_file(const std::string& name, ListingLoad& load, const std::function<void()>& reset_chip,
+                             const std::function<void()>& reading_begins) {
     LoadReport report;
     ListingReader reader(name.c_str());
     if (!reader.is_open()) {
@@ -213,7 +213,7 @@ LoadReport load_listing_file(const std::string& name, ListingLoad& load, const s
     if (reading_begins) reading_begins();
     reset_load_state(load);
     read_listing(load, reader);
-    chip_reset();
+    reset_chip();
     reader.close();
     report.end = load.load_end;
     complete_load(load, report);

@@ -50,10 +50,12 @@ struct LoadReport {
     }
 };
 
-// Loads the named listing: resets the chip (chip_reset) after reading it, as every
-// load does. `reading_begins` is told once the file is open, before anything is
-// replaced. `load` keeps the load's own state for a caller that wants to see it.
-LoadReport load_listing_file(const std::string& name, ListingLoad& load,
+// Loads the named listing: resets the chip after reading it, as every load does, by the
+// caller's `reset_chip` (the reset reads the reset file and may say so on the screen, which
+// is the caller's floor, not the loader's). `reading_begins` is told once the file is open,
+// before anything is replaced. `load` keeps the load's own state for a caller that wants
+// to see it.
+LoadReport load_listing_file(const std::string& name, ListingLoad& load, const std::function<void()>& reset_chip,
                              const std::function<void()>& reading_begins = {});
 
 // The lines the load box shows for a report (the missing file's with the whole name),

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "zintu-run",
                              {"--start LABEL ", "--registers FILE ", "--expect-int N ", "--max-instructions N ", "--back N ",
                               "--bus FILE ", "--on-int V=ACTION ", "--dump ADDR,LEN ", "--expect-bytes ADDR=HEX ",
-                              "--report json ", "--junit FILE ", "-j N, --jobs N ", "--vcd FILE ", "-h, --help ",
+                              "--report json ", "--junit FILE ", "--coverage FILE ", "-j N, --jobs N ", "--vcd FILE ", "-h, --help ",
                               "--version "}},
                       HelpOf{"zintu_help_index", "zintu-help-index", {"-h, --help ", "--version "}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listing/listing_fixture.h"
+#include "chip_window/register_file_dialogs.h"
 #include "listing/loader.h"
 
 namespace zintu::test {
@@ -64,7 +65,7 @@ TEST_P(LoadReportOf, SaysWhatTheLoadFoundWithoutDrawing) {
     std::string before = screen_of(h);
     ListingLoad load;
     int told = 0;
-    LoadReport report = load_listing_file("T.LIS", load, [&] { ++told; });
+    LoadReport report = load_listing_file("T.LIS", load, chip_reset, [&] { ++told; });
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(report.found);
     EXPECT_EQ(report.loaded, c.loaded);
@@ -88,7 +89,7 @@ TEST_F(ListingTest, AMissingFileReplacesNothingAndIsNamedWhole) {
     ListingLoad load;
     bool told = false;
     std::string name = "a/folder/with/a/rather/long/name/that/the/box/would/cut/MISSING.LIS";
-    LoadReport report = load_listing_file(name, load, [&] { told = true; });
+    LoadReport report = load_listing_file(name, load, chip_reset, [&] { told = true; });
     EXPECT_FALSE(told);
     EXPECT_FALSE(report.found);
     EXPECT_FALSE(report.loaded);

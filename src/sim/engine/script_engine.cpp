@@ -1,5 +1,7 @@
 #include "sim/engine/script_engine.h"
 
+#include "sim/engine/script_coverage.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -56,6 +58,7 @@ void ScriptEngine::run(uint32_t units) {
 inline const DecodedInstruction& ScriptEngine::fetch(uint32_t dsp) {
     const DecodedInstruction& d = decoded_.at(dsp, memory_);
     trace_.instruction(d);
+    if (coverage_ != nullptr) coverage_->fetched(d.address);
     return d;
 }
 

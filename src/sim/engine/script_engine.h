@@ -89,6 +89,7 @@ namespace zintu::sim {
 
 class Siop;
 class TraceSink;
+class ScriptCoverage;
 
 // The engine's code is split by instruction class: the fetch loop, the decode of the
 // class and what every class shares here and in script_engine.cpp; block moves, SCSI
@@ -119,6 +120,9 @@ public:
     void wait_for_bus(uint32_t units);
 
     void set_trace(TraceSink* trace) { trace_.attach(trace); }
+    // Counts of what runs (zintu-run --coverage); null: none kept.
+    void set_coverage(ScriptCoverage* coverage) { coverage_ = coverage; }
+    ScriptCoverage* coverage() const { return coverage_; }
     // An event the engine did not cause itself (an abort, a reset), for the trace.
     void note(const char* text) { trace_.note(text); }
     // Instructions fetched since construction, each counted once, however it ended.
@@ -262,6 +266,7 @@ private:
     int64_t slice_credit_ = 0;       // the credit it began with
     DecodedScript decoded_;
     EngineTrace trace_;
+    ScriptCoverage* coverage_ = nullptr;
     WrittenPages pages_written_;
     WriteProbe* write_probe_ = nullptr;
     FetchProbe* fetch_probe_ = nullptr;

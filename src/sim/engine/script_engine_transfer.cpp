@@ -28,7 +28,9 @@ void ScriptEngine::continue_transfer() {
         put_le32(regs_ + DSP, take_transfer(d));
         return finish();
     }
-    if (!condition_holds(d)) {
+    bool holds = condition_holds(d);
+    if (coverage_ != nullptr && (d.compared != 0 || d.compare_phase)) coverage_->transfer(d.address, holds);
+    if (!holds) {
         trace_.not_taken();
         return finish();
     }

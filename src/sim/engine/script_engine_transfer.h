@@ -3,6 +3,7 @@
 // condition, and where a taken one goes. INT and the wait for a valid phase are in
 // script_engine_transfer.cpp.
 #include "platform/little_endian.h"
+#include "sim/engine/script_coverage.h"
 #include "sim/engine/script_engine.h"
 #include "sim/engine/siop.h"
 
@@ -19,7 +20,9 @@ inline bool ScriptEngine::condition_holds(const DecodedInstruction& d) const {
 // A JUMP, CALL or RETURN whose condition is tested now: where DSP goes (the caller
 // puts it there). CALL keeps its return address in TEMP.
 inline uint32_t ScriptEngine::take_transfer(const DecodedInstruction& d) {
-    if (!condition_holds(d)) {
+    bool holds = condition_holds(d);
+    if (coverage_ != nullptr && (d.compared != 0 || d.compare_phase)) coverage_->transfer(d.address, holds);
+    if (!holds) {
         trace_.not_taken();
         return d.next;
     }

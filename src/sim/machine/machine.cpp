@@ -85,6 +85,12 @@ std::string Machine::trace_problem() const {
     return "trace file " + trace_->path() + " is incomplete: " + trace_->incomplete();
 }
 
+ScriptCoverage& Machine::keep_coverage() {
+    if (coverage_ == nullptr) coverage_ = std::make_unique<ScriptCoverage>();
+    siop_->engine().set_coverage(coverage_.get());
+    return *coverage_;
+}
+
 std::string Machine::waveform_problem() const {
     if (waveform_ == nullptr || waveform_->writer().incomplete().empty()) return {};
     return "waveform file " + settings_.vcd_file + " is incomplete: " + waveform_->writer().incomplete();

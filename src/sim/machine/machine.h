@@ -12,6 +12,7 @@
 #include "platform/bus.h"
 #include "platform/write_watch.h"
 #include "sim/engine/bus_master_memory.h"
+#include "sim/engine/script_coverage.h"
 #include "sim/machine/dma_controller.h"
 #include "sim/scsi/bus_description.h"
 #include "sim/scsi/bus_monitor.h"
@@ -114,6 +115,10 @@ public:
     static constexpr uint32_t screen_page_bytes = 4096;
     uint64_t chip_wrote_screen_at(uint32_t offset) const;
     void forget_chip_screen_writes_after(uint64_t count);
+    // From now on the chip's runs are counted by instruction (zintu-run --coverage);
+    // the counts, or null while none are kept.
+    ScriptCoverage& keep_coverage();
+    const ScriptCoverage* coverage() const { return coverage_.get(); }
     // The waveform being written (ZINTU_VCD), or null.
     Waveform* waveform() { return waveform_.get(); }
 
@@ -150,6 +155,7 @@ private:
     std::unique_ptr<BusMonitor> bus_trace_;
     std::unique_ptr<Siop> siop_;
     std::unique_ptr<Waveform> waveform_;
+    std::unique_ptr<ScriptCoverage> coverage_;
     uint64_t now_ = 0;
     std::vector<uint64_t> chip_screen_writes_ = std::vector<uint64_t>(screen_page_bytes, 0);
 };

@@ -13,10 +13,13 @@ public:
         BusMonitor& monitor = machine.scsi_bus().monitor();
         monitor_ = &monitor == &no_bus_monitor() ? nullptr : &monitor;
         machine.siop().set_trace(nullptr);
+        coverage_ = machine.siop().engine().coverage();  // a re-run counts nothing twice
+        machine.siop().engine().set_coverage(nullptr);
         machine.scsi_bus().set_monitor(nullptr);
     }
     ~ReplaySilence() {
         machine_.siop().set_trace(trace_);
+        machine_.siop().engine().set_coverage(coverage_);
         machine_.scsi_bus().set_monitor(monitor_);
     }
     ReplaySilence(const ReplaySilence&) = delete;
@@ -26,6 +29,7 @@ private:
     Machine& machine_;
     ScriptTrace* trace_;
     BusMonitor* monitor_;
+    ScriptCoverage* coverage_ = nullptr;
 };
 
 } // namespace zintu::sim
