@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "listing/loaded_listing.h"
+#include "listing/loader.h"
 
 namespace zintu::script_symbols {
 
@@ -55,7 +56,7 @@ std::optional<uint32_t> table_entry(const std::string& name) {
             continue;
         }
         if (!in_table || text.empty()) continue;
-        if (defines(text, name)) return uint32_t(table_area_segment) * 16 + 8 * entries;
+        if (defines(text, name)) return uint32_t(table_area_segment) * 16 + table_entry_size * entries;
         ++entries;
         in_table = text.back() == '\\';
     }

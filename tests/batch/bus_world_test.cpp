@@ -387,7 +387,8 @@ TEST_F(BusWorld, CheckConditionThenRequestSenseGivesTheSenseBytes) {
                            "--expect-int 0xff00");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::string sense = block_of("zero.img", 20).substr(0, 18);
-    EXPECT_EQ(sense, std::string("\x70\0\x03\0\0\0\0\x0a\0\0\0\0\x11\0\0\0\0\0", 18));
+    // MEDIUM ERROR, VALID, block 11 in the information field, 3/11/00.
+    EXPECT_EQ(sense, std::string("\xf0\0\x03\0\0\0\x0b\x0a\0\0\0\0\x11\0\0\0\0\0", 18));
 }
 
 // Each fault a bus description can schedule that stops the chip, with its SSTAT0 bit.
@@ -425,9 +426,10 @@ TEST_P(ScheduledFault, StopsTheScriptWithItsBit) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ScheduledFault, ::testing::Values(
     FaultRun{"NoAnswerIsASelectionTimeout", "kind = \"no-answer\"\n", "", "0x20", ""},
-    FaultRun{"ParityHaltsAtOnce", "kind = \"parity\"\nphase = \"DATA_IN\"\n", "", "0x01", "0x0001ff"},
+    FaultRun{"ParityHaltsAtOnce", "kind = \"parity\"\nphase = \"DATA_IN\"\n", "SCNTL0 = 0xC8;\n", "0x01",
+             "0x0001ff"},
     FaultRun{"ParityWithHaltDisabledHaltsAtTheEndOfTheMove", "kind = \"parity\"\nphase = \"DATA_IN\"\n",
-             "SXFER = 0x80;\n", "0x01", "0x000000"},
+             "SCNTL0 = 0xC8;\nSXFER = 0x80;\n", "0x01", "0x000000"},
     FaultRun{"DisconnectIsUnexpected", "kind = \"disconnect\"\nphase = \"DATA_IN\"\n", "", "0x04", "0x000200"},
     FaultRun{"BusResetByTheTarget", "kind = \"bus-reset\"\n", "", "0x02", ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -62,6 +62,10 @@ const std::string reader_bus =
     "on_stop = \"unexpected-disconnect\"\n"
     "resume = \"spin\"\n";
 
+// The chip checks parity on what the target sends, as a driver sets it up (the shipped
+// zt00.rst leaves SCNTL0 bit 3 clear).
+const std::string parity_checked = "SCNTL0 = 0xC8;\n";
+
 struct Row {
     const char* fault;
     const char* point;
@@ -77,7 +81,7 @@ const Row reader_rows[] = {
     {"parity", "MSG_OUT (1 byte)", "failed cleanly"},
     {"disconnect", "MSG_OUT (1 byte)", "hung"},
     {"bus-reset", "MSG_OUT (1 byte)", "failed cleanly"},
-    {"parity", "CMD (10 bytes)", "failed cleanly"},
+    {"parity", "CMD (10 bytes)", "data differs"},  // CHECK CONDITION 0B/47/00, taken as done
     {"disconnect", "CMD (10 bytes)", "hung"},
     {"bus-reset", "CMD (10 bytes)", "failed cleanly"},
     {"parity", "DATA_IN (512 bytes)", "failed cleanly"},
@@ -97,11 +101,13 @@ class FaultSweep : public ZintuRun {
 protected:
     void SetUp() override {
         std::ofstream("bus.toml", std::ios::binary) << reader_bus;
+        std::ofstream("parity.txt", std::ios::binary) << parity_checked;
         assemble_to("READER.LIS", reader_source);
     }
 
     static ToolRun sweep(const std::string& arguments = "", const std::string& environment = "") {
-        return run("READER.LIS --bus bus.toml --sweep --max-instructions 20000 " + arguments, environment);
+        return run("READER.LIS --bus bus.toml --sweep --max-instructions 20000 --registers parity.txt " + arguments,
+                   environment);
     }
 
     static nlohmann::json json_of(const ToolRun& r) {
@@ -147,7 +153,7 @@ TEST_F(FaultSweep, EachFaultAtEachPointEndsInItsOutcome) {
         << r.out;
     EXPECT_TRUE(contains(table_line(r.out, reader_rows[1]), "SCSI stop (SCSI bus Timeout)")) << r.out;
     EXPECT_TRUE(contains(table_line(r.out, reader_rows[3]), "instruction limit reached")) << r.out;
-    EXPECT_TRUE(contains(r.out, "sweep: 19 runs: 2 recovered, 11 failed cleanly, 5 hung, 1 data differs\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "sweep: 19 runs: 2 recovered, 10 failed cleanly, 5 hung, 2 data differs\n")) << r.out;
 }
 
 TEST_F(FaultSweep, JsonAndJunitCarryARunEach) {
@@ -173,7 +179,7 @@ TEST_F(FaultSweep, JsonAndJunitCarryARunEach) {
     EXPECT_EQ(j["sweep"][17]["blocks"], nlohmann::json::array({0, 0}));
     std::string xml = read_file("sweep.xml");
     EXPECT_EQ(count_of(xml, "<testcase "), std::size(reader_rows));
-    EXPECT_TRUE(contains(xml, "tests=\"19\" failures=\"6\" errors=\"0\"")) << xml;
+    EXPECT_TRUE(contains(xml, "tests=\"19\" failures=\"7\" errors=\"0\"")) << xml;
     EXPECT_TRUE(contains(xml, "name=\"READER.LIS: medium-error at ID 0 command 1 READ(10) block 0\"")) << xml;
 }
 
@@ -211,7 +217,7 @@ TEST_F(FaultSweep, KindsNarrowTheSweepAndTheStatusFollowsItsOutcomes) {
         size_t runs;
         int status;  // 0 only when nothing hung or differs
     } cases[] = {
-        {"busy,no-answer", 2, 0}, {"write-protect", 1, 0}, {"parity", 5, 0},
+        {"busy,no-answer", 2, 0}, {"write-protect", 1, 0}, {"parity", 5, 1},
         {"bus-reset,busy", 6, 0}, {"disconnect", 5, 1},    {"medium-error", 1, 1},
     };
     for (const Case& c : cases) {
@@ -308,7 +314,9 @@ TEST_F(FaultSweep, EveryRunHasTheHostAndAFailingHostFailsTheSweep) {
 }
 
 TEST_F(FaultSweep, OfTheShippedScriptNamesThePathsItDoesNotRecoverFrom) {
-    ToolRun r = run(std::string(ZINTU_DATA_DIR) + "/DISC.LIS --bus " + ZINTU_DATA_DIR + "/bus-example.toml --sweep");
+    std::ofstream("parity.txt", std::ios::binary) << parity_checked;
+    ToolRun r = run(std::string(ZINTU_DATA_DIR) + "/DISC.LIS --bus " + ZINTU_DATA_DIR +
+                    "/bus-example.toml --sweep --registers parity.txt");
     EXPECT_EQ(r.status, 0) << r.err;  // nothing hangs, nothing differs silently
     EXPECT_TRUE(contains(r.out, "ID 0 command 1 READ(10) blocks 0-7, DATA_IN (2048 bytes) failed cleanly  SCSI stop "
                                 "(Parity Error)"))

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "asm/assembler.h"
 #include "chip/register_table.h"
@@ -173,9 +174,23 @@ TEST_F(FailingHostInTheDebugger, SaysSoOnceAndAnswersNoMore) {
     ASSERT_EQ(boxes.size(), 2u);
 }
 
+// Parity on the DISCONNECT the target sends, with SCNTL0's parity checking on (the
+// shipped zt00.rst leaves it off).
 class ParityInTheDebugger : public BusWorldDebugger {
 protected:
-    ParityInTheDebugger() : BusWorldDebugger("[[target]]\nid = 0\n[[target.fault]]\nkind = \"parity\"\nphase = \"CMD\"\n") {}
+    ParityInTheDebugger()
+        : BusWorldDebugger("[[target]]\nid = 0\ndisconnect = \"after-command\"\n"
+                           "[[target.fault]]\nkind = \"parity\"\nphase = \"MSG_IN\"\n") {
+        std::string reset = read_text(temp_ / "zt00.rst");
+        size_t at = reset.find("SCNTL0 = 0xC0;");
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) reset.replace(at, 14, "SCNTL0 = 0xC8;");
+        std::ofstream(temp_ / "zt00.rst", std::ios::binary) << reset;
+    }
+    static std::string read_text(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 };
 
 TEST_F(ParityInTheDebugger, AParityFaultIsReportedWithItsBit) {

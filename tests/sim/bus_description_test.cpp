@@ -13,7 +13,6 @@ TEST(BusDescription, TheShippedExampleDescribesTwoDisks) {
     std::string error;
     std::optional<BusDescription> bus = read_bus_description(ZINTU_DATA_DIR "/bus-example.toml", error);
     ASSERT_TRUE(bus) << error;
-    EXPECT_EQ(bus->chip_id, 7);
     ASSERT_EQ(bus->targets.size(), 2u);
     const TargetSetup& first = bus->targets[0];
     EXPECT_EQ(first.disconnect, DisconnectWhen::both);
@@ -34,8 +33,6 @@ TEST(BusDescription, TheShippedExampleDescribesTwoDisks) {
 TEST(BusDescription, EveryKeyReachesTheSetup) {
     std::string error;
     std::optional<BusDescription> bus = parse_bus_description(R"(
-[chip]
-id = 6
 [[target]]
 id = 2
 image = "disk2.img"
@@ -64,7 +61,6 @@ phase = "MSG_IN"
 kind = "bus-reset"
 )", "dir/bus.toml", error);
     ASSERT_TRUE(bus) << error;
-    EXPECT_EQ(bus->chip_id, 6);
     const TargetSetup& t = bus->targets.at(0);
     EXPECT_EQ(t.id, 2);
     EXPECT_EQ(t.image, "dir/disk2.img") << "beside the file";
@@ -107,7 +103,7 @@ TEST_P(BadBusFile, IsRefusedWithItsLineAndWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
     BadFile{"NotToml", "[[target]\nid = 0\n", "1: Error while parsing table header: expected ']', saw '\\n'"},
     BadFile{"UnknownTopKey", "speed = 3\n[[target]]\nid = 0\n",
-            "1: unknown key speed (the file takes chip, target, host)"},
+            "1: unknown key speed (the file takes target, host)"},
     BadFile{"UnknownTargetKey", "[[target]]\nid = 0\ncolour = \"red\"\n",
             "3: unknown key target.colour (target takes id, image, blocks, block_size, read_only, vendor, product, "
             "revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, sdtr_period, "
@@ -117,16 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
             "vendor, product, revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, "
             "sdtr_period, sdtr_offset, tagged, queue_depth, tag_order, unit_attention, fault)"},
     BadFile{"MisspelledTopKey", "targett = 1\n[[target]]\nid = 0\n",
-            "1: unknown key targett: did you mean target? (the file takes chip, target, host)"},
+            "1: unknown key targett: did you mean target? (the file takes target, host)"},
     BadFile{"FaultPastTheLastBlock",
             "[[target]]\nid = 0\nblocks = 16\n[[target.fault]]\nkind = \"medium-error\"\nlba = [3, 16]\n",
             "6: target.fault.lba reaches block 16, past the disk's last block, 15"},
-    BadFile{"UnknownChipKey", "[chip]\nname = 1\n[[target]]\nid = 0\n", "2: unknown key chip.name (chip takes id)"},
-    BadFile{"NoTargets", "[chip]\nid = 7\n", "1: the file puts no [[target]] on the bus"},
-    BadFile{"TargetWithoutId", "[[target]]\nblocks = 5\n", "1: target needs an id, from 0 to 7 and not the chip's"},
+    BadFile{"ChipTable", "[chip]\nid = 6\n[[target]]\nid = 0\n",
+            "1: [chip] is not read: the chip's ID is what SCID holds (zt00.rst sets it, a script may change it)"},
+    BadFile{"NoTargets", "# nothing here\n", "1: the file puts no [[target]] on the bus"},
+    BadFile{"TargetWithoutId", "[[target]]\nblocks = 5\n", "1: target needs an id, from 0 to 7"},
     BadFile{"IdOutOfRange", "[[target]]\nid = 8\n", "2: target.id must be a whole number from 0 to 7"},
     BadFile{"IdIsText", "[[target]]\nid = \"0\"\n", "2: target.id must be a whole number from 0 to 7"},
-    BadFile{"TheChipsId", "[chip]\nid = 3\n[[target]]\nid = 3\n", "4: target.id 3 is the chip's own ID"},
     BadFile{"TwoTargetsOneId", "[[target]]\nid = 1\n[[target]]\nid = 1\n", "4: target.id 1 is given to two targets"},
     BadFile{"EightTargets",
             "[[target]]\nid=0\n[[target]]\nid=1\n[[target]]\nid=2\n[[target]]\nid=3\n[[target]]\nid=4\n"

@@ -98,7 +98,7 @@ TEST_P(Inquiry, StepByStepTheBusShowsEachPhase) {
         {0xA0 | msg_in, 0x09},   // INT IF NOT 0: not taken
         {0xA0 | msg_in, 0x09},
         {0x60 | msg_in, 0x09},   // the last MSG IN byte: ACK held, no REQ
-        {0x00, 0x09},            // CLEAR ACK: the disk leaves; the chip has not waited yet
+        {0x00, 0x01},            // CLEAR ACK: the disk leaves, and with the bus free the chip is not connected
         {0x00, 0x01},            // WAIT DISCONNECT
     };
     uint32_t at = script_base;

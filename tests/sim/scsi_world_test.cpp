@@ -468,7 +468,7 @@ TEST_P(MediumFault, EndsInCheckConditionWithItsSense) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MediumFault, ::testing::Values(
     MediumCase{"ReadTouchingTheRange", FaultKind::medium_error, false, read10(12, 4), sense_key::medium_error, sense_code::read_error},
-    MediumCase{"WriteTouchingTheRange", FaultKind::medium_error, false, write10(8, 3), sense_key::medium_error, sense_code::read_error},
+    MediumCase{"WriteTouchingTheRange", FaultKind::medium_error, false, write10(8, 3), sense_key::medium_error, sense_code::write_error},
     MediumCase{"WriteProtected", FaultKind::write_protect, false, write10(12, 1), sense_key::data_protect, sense_code::write_protected},
     MediumCase{"ReadOnlyDisk", FaultKind::write_protect, true, write10(12, 1), sense_key::data_protect, sense_code::write_protected}),
     [](const auto& info) { return std::string(info.param.name); });

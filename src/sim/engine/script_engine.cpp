@@ -44,6 +44,7 @@ void ScriptEngine::run(uint32_t units) {
     slice_credit_ = state_.credit;
     if (state_.step == Step::fetch) state_.waited = 0;  // a wait for the bus, if any, is over
     while (state_.credit > 0 && chip_.state_.running) {
+        catch_up_bus();
         if (bus_stops_chip()) break;
         if (state_.step != Step::fetch) resume();
         else if (state_.instructions < fetch_limit_) run_instructions();
@@ -80,6 +81,9 @@ void ScriptEngine::run_instructions() {
     int64_t credit_left = chip_.single_step_mode() ? credit_before - 1 : 0;
     if (fetch_limit_ != no_fetch_limit)
         credit_left = std::max(credit_left, credit_before - int64_t(fetch_limit_ - state_.instructions));
+    // Nor past the bus's next event (a reselection falling due): it happens at its moment.
+    const uint64_t until_event = scsi_.next_event_time() - slice_time();
+    if (until_event < uint64_t(credit_before)) credit_left = std::max(credit_left, credit_before - int64_t(until_event));
     int64_t credit = credit_before;
     const DecodedInstruction* d;
     for (;;) {
@@ -166,6 +170,14 @@ void ScriptEngine::stop_scsi(uint8_t scsi_causes) {
     chip_.raise_scsi_cause(scsi_causes);
 }
 
+// Time has reached the bus's next event: the bus acts at its moment.
+void ScriptEngine::catch_up_bus() {
+    const uint64_t now = slice_time();
+    if (scsi_.next_event_time() > now) return;
+    tell_bus_time();
+    scsi_.advance_to(now);
+}
+
 // A wait ends the slice, unless the bus has something to do before it ends (a
 // reselection due): then time runs to that moment, the bus acts, and the waiting
 // instruction looks again.
@@ -207,7 +219,7 @@ bool ScriptEngine::bus_stops_chip() {
 
 bool ScriptEngine::wait_for_request() {
     if (scsi_.requesting()) return true;
-    if (!scsi_.connected() && chip_.connected()) {
+    if (!scsi_.connected() && chip_.connection_latched()) {
         if (scsi_.take_reset_by_target()) chip_.scsi_reset_received();
         else left_unexpectedly();
         return false;

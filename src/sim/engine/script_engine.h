@@ -38,9 +38,10 @@
 //   - SELECT while a target holds the bus waits for it to leave (arbitration). A
 //     target reselecting the chip has won the bus first: SELECT answers it instead
 //     (connected, SFBR the reselection's ID bits) and goes to its alternative address.
-//   - WAIT RESELECT completes when a target reselects the chip: connected, SFBR the
-//     data lines as they were (the chip's ID bit and the target's); SIGP set while it
-//     waits sends it to its alternative address, as before any reselection.
+//   - WAIT RESELECT completes when a target reselects the chip (with its ID bit):
+//     connected, SFBR the data lines as they were (the chip's ID bit and the target's);
+//     at once when the chip is already connected by a reselection (its SELECT lost to
+//     it); SIGP set while it waits sends it to its alternative address.
 //   - A reselection while the chip runs anything else: with SCNTL1 bit 5 the chip
 //     answers it and stops with SSTAT0 0x10 (checked before each instruction the
 //     fetch loop does not run at once, and at the start of each slice); with the bit
@@ -68,11 +69,15 @@
 //   - Gross error: a data-phase move whose SXFER offset (low four bits) disagrees with
 //     what the connected target agreed (synchronous: nonzero; asynchronous: zero) stops
 //     before its first byte, with SSTAT0 0x08 and DBC and DNAD untouched by it.
-//   - Parity: a byte the bus marks bad still moves; the chip stops after it with SSTAT0
-//     0x01, or with SXFER bit 7 (disable halt on parity error) at the end of the move.
+//   - Parity: with SCNTL0 bit 3, a byte the target drives with bad parity still moves;
+//     the chip stops after it with SSTAT0 0x01, or with SXFER bit 7 (disable halt on
+//     parity error) at the end of the move; SCNTL0 bit 1 raises ATN with it. The chip's
+//     own bytes carry bad parity with SCNTL1 bit 2: only the target sees that.
 //   - The bus's time follows the engine's: before each byte and each bus action the
 //     engine tells the bus how far into the slice it is, so bus events carry the
-//     moment they happen.
+//     moment they happen. The fetch loop never runs past the bus's next event (a
+//     reselection falling due), which happens at its own microsecond whatever the
+//     slices, and each stop is told to the chip's observer at its moment.
 //   - Single step: the step cause joins any DMA cause the instruction raised itself
 //     (0x8C for an interrupt instruction, 0x89 for an illegal one); an instruction cut
 //     short by a SCSI cause, the watchdog or an abort reports that cause alone.
@@ -133,6 +138,8 @@ public:
     void lift_fetch_limit() { fetch_limit_ = no_fetch_limit; }
     bool at_fetch_limit() const { return state_.step == Step::fetch && state_.instructions >= fetch_limit_; }
     uint32_t unspent_units() const { return state_.credit > 0 ? uint32_t(state_.credit) : 0; }
+    // The simulated time the engine stands at in the slice it runs.
+    uint64_t now() const { return slice_time(); }
 
     // What the history asks of the chip's work (sim/engine/write_probe.h): the 4 KiB
     // pages written since it last cleared them, and every write into some ranges and
@@ -245,10 +252,13 @@ private:
     void write_memory(uint32_t address, uint8_t value);
     void copy_in_ram(uint8_t* to, const uint8_t* from, uint32_t count);
 
-    // The bus's clock set to where the engine stands in its slice.
-    void tell_bus_time() {
-        scsi_.set_time(slice_start_time_ + uint64_t(std::max<int64_t>(slice_credit_ - state_.credit, 0)));
+    // Where the engine stands in its slice, on the bus's clock, and the bus's clock set to it.
+    uint64_t slice_time() const {
+        return slice_start_time_ + uint64_t(std::max<int64_t>(slice_credit_ - state_.credit, 0));
     }
+    void tell_bus_time() { scsi_.set_time(slice_time()); }
+    // Time reached the bus's next event (a reselection due, one timing out): it happens.
+    void catch_up_bus();
 
     uint8_t read_register(uint8_t offset);
     void write_register(uint8_t offset, uint8_t value);

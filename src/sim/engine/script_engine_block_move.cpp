@@ -10,6 +10,8 @@ using namespace siop_offset;
 
 namespace {
 constexpr uint8_t sxfer_no_halt_on_parity = 0x80;
+constexpr uint8_t scntl0_check_parity = 0x08, scntl0_atn_on_parity = 0x02;
+constexpr uint8_t scntl1_even_parity = 0x04;
 }
 
 void ScriptEngine::execute_block_move(const DecodedInstruction& d) {
@@ -71,6 +73,7 @@ uint8_t ScriptEngine::send_byte(bool last) {
     if (last && ScsiPhase(state_.move_phase) == ScsiPhase::message_out) scsi_.set_attention(false);
     regs_[SODL] = byte;
     scsi_.set_initiator_data(byte);
+    scsi_.set_initiator_parity_bad(regs_[SCNTL1] & scntl1_even_parity);
     scsi_.acknowledge();
     scsi_.release_acknowledge();
     return byte;
@@ -98,7 +101,7 @@ void ScriptEngine::continue_block_move() {
         tell_bus_time();
         const bool last = state_.remaining == 1;
         const uint32_t at = state_.address;
-        const bool bad_parity = scsi_.parity_error();
+        const bool bad_parity = inbound && (regs_[SCNTL0] & scntl0_check_parity) && scsi_.parity_error();
         uint8_t byte = inbound ? receive_byte(last) : send_byte(last);
         trace_.byte(byte);
         const uint32_t left = --state_.remaining, next = ++state_.address;
@@ -106,6 +109,7 @@ void ScriptEngine::continue_block_move() {
         if (inbound) write_memory(at, byte);
         if (stopped_by_own_write(left, next)) return;
         set_progress(left, next);
+        if (bad_parity && (regs_[SCNTL0] & scntl0_atn_on_parity)) scsi_.set_attention(true);
         if (bad_parity && (regs_[SXFER] & sxfer_no_halt_on_parity)) state_.parity_seen = true;
         else if (bad_parity) return stop_scsi(sstat0_bit::parity_error);
     }

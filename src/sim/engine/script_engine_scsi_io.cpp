@@ -51,8 +51,8 @@ void ScriptEngine::execute_select(const DecodedInstruction& d) {
 
 void ScriptEngine::try_select() {
     tell_bus_time();
-    if (scsi_.reselecting()) return answer_reselection_and_jump();  // the target won the bus
-    if (scsi_.connected()) {  // arbitration waits for a free bus
+    if (chip_.reselection_for_chip()) return answer_reselection_and_jump();  // the target won the bus
+    if (scsi_.connected() || scsi_.reselecting()) {  // arbitration waits for a free bus
         wait_rest_of_slice();
         return;
     }
@@ -76,6 +76,7 @@ void ScriptEngine::continue_select_timeout() {
         return;
     }
     state_.credit -= int64_t(left);
+    tell_bus_time();  // the timeout is stamped at its own moment
     stop_scsi(sstat0_bit::selection_timeout);  // the stop gives the selection up
 }
 
@@ -112,7 +113,8 @@ void ScriptEngine::continue_wait_reselect() {
         return;
     }
     tell_bus_time();
-    if (scsi_.reselecting() && chip_.answer_reselection()) {
+    // Reselected already (while a SELECT lost), or now.
+    if ((chip_.connected() && scsi_.reselected_connection()) || chip_.answer_reselection()) {
         state_.waited = 0;
         trace_.bus(scsi_);
         finish();

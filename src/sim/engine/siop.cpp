@@ -36,9 +36,10 @@ Siop::Siop(BusMasterMemory& memory, ScsiBus& scsi, const BusGrant& grant)
 // and ACK released), at ID 7, with nothing of a script in progress.
 void Siop::power_up() {
     state_.regs.fill(0);
-    state_.regs[SCID] = power_up_id_mask_;
+    state_.regs[SCID] = power_up_scid;
     state_.dstat_causes = 0;
     state_.sstat0 = 0;
+    state_.sstat0_while_halted = 0;
     state_.abort_requested = false;
     state_.sigp = false;
     state_.scsi_fifo_count = 0;
@@ -64,6 +65,7 @@ uint8_t Siop::read(uint8_t offset) {
     case SSTAT0: {
         uint8_t value = state_.sstat0;
         state_.sstat0 = 0;
+        state_.sstat0_while_halted = 0;
         return value;
     }
     case CTEST3: return pop_scsi_fifo();
@@ -87,6 +89,7 @@ uint8_t Siop::peek(uint8_t offset) const {
     case CTEST3: return state_.scsi_fifo.empty() ? 0 : state_.scsi_fifo.front();
     case CTEST9: return chip_version;
     case ISTAT: return istat_value();
+    case SCNTL1: return connected() ? state_.regs[SCNTL1] : uint8_t(state_.regs[SCNTL1] & ~scntl1_connected);
     default: return register_kind(offset) == RegisterKind::gap ? 0 : state_.regs[offset];
     }
 }
@@ -126,9 +129,16 @@ void Siop::notice_bus_while_idle() {
         raise_scsi_cause(sstat0_bit::reselected);
 }
 
+// The reselection's data lines hold the target's ID bit and the initiator's it chose.
+bool Siop::reselection_for_chip() const {
+    if (!scsi_.reselecting()) return false;
+    uint8_t initiator = scsi_.reselection_ids() & uint8_t(~(1u << scsi_.reselecting_id()));
+    return (initiator & state_.regs[SCID]) != 0;
+}
+
 bool Siop::answer_reselection() {
     uint8_t ids = scsi_.reselection_ids();
-    if (!scsi_.answer_reselection()) return false;
+    if (!reselection_for_chip() || !scsi_.answer_reselection()) return false;
     set_connected(true);
     state_.regs[SFBR] = ids;
     return true;
@@ -149,6 +159,11 @@ void Siop::start() {
     state_.watch.clear_hit();
     engine_.reset();
     if (state_.abort_requested) halt(dstat_bit::aborted);
+    if (state_.sstat0 & state_.sstat0_while_halted) {  // a cause raised while halted, unread: stop at once
+        engine_.note("stop: SCSI cause pending");
+        state_.running = false;
+        engine_.reset();
+    }
 }
 
 // Any stop drops the instruction in progress (a selection lets go of SEL); a new start
@@ -156,13 +171,22 @@ void Siop::start() {
 void Siop::halt(uint8_t dma_causes) {
     state_.running = false;
     state_.dstat_causes |= dma_causes & dstat_bit::causes;
+    tell_stop();
     engine_.reset();
+}
+
+// A stop inside the engine's time is told with its own moment; the program's own
+// accesses are stamped by whoever makes them.
+void Siop::tell_stop() {
+    if (observer_ != nullptr && advancing_) observer_->chip_stopped(engine_.now());
 }
 
 void Siop::raise_scsi_cause(uint8_t scsi_causes) {
     state_.sstat0 |= scsi_causes;
     if (scsi_causes == 0) return;
+    if (!state_.running) state_.sstat0_while_halted |= scsi_causes;
     state_.running = false;
+    tell_stop();
     engine_.reset();
 }
 
@@ -179,16 +203,16 @@ uint8_t Siop::pop_scsi_fifo() {
 }
 
 void Siop::set_connected(bool connected) {
+    if (connected) state_.connected_frees = scsi_.frees();
     if (connected) state_.regs[SCNTL1] |= scntl1_connected;
     else state_.regs[SCNTL1] &= uint8_t(~scntl1_connected);
 }
 
-void Siop::set_initiator_id(int id) {
-    power_up_id_mask_ = uint8_t(1u << (id & 7));
-    state_.regs[SCID] = power_up_id_mask_;
-}
+bool Siop::connection_latched() const { return state_.regs[SCNTL1] & scntl1_connected; }
 
-bool Siop::connected() const { return state_.regs[SCNTL1] & scntl1_connected; }
+// The bit drops when the bus goes free, whatever the chip does: it stands only while
+// no connection has ended since it was set.
+bool Siop::connected() const { return connection_latched() && state_.connected_frees == scsi_.frees(); }
 
 bool Siop::single_step_mode() const { return state_.regs[DCNTL] & dcntl_single_step; }
 
@@ -229,6 +253,7 @@ uint8_t Siop::sstat2_value() const { return uint8_t(state_.scsi_fifo_count << 4 
 void Siop::write_scntl1(uint8_t value) {
     bool rst_rising = (value & scntl1_assert_rst) && !(state_.regs[SCNTL1] & scntl1_assert_rst);
     state_.regs[SCNTL1] = value;
+    if (value & scntl1_connected) state_.connected_frees = scsi_.frees();
     if (rst_rising) reset_scsi_bus();
 }
 

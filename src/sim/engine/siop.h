@@ -13,13 +13,18 @@
 //
 // The chip reaches PC memory only through `BusMasterMemory` and the SCSI lines only
 // through `ScsiBus`; SBCL and SBDL show that bus as it is. The connected flag (SCNTL1
-// bit 4, ISTAT 0x08) is the chip's own view: set when it wins a selection, cleared by
-// WAIT DISCONNECT, an unexpected disconnect, SCSI RST or a write of SCNTL1.
+// bit 4, ISTAT 0x08) is set when the chip wins a selection or answers a reselection
+// (or a write of SCNTL1 sets it) and drops when the bus goes free, whatever the chip
+// is doing. The engine keeps its own latch of it (`connection_latched`), cleared only by
+// WAIT DISCONNECT, an unexpected disconnect, SCSI RST or a write of SCNTL1: a move that
+// finds the bus free while the latch is set is an unexpected disconnect.
 //
-// While it is halted the chip still hears the bus: a SCSI RST a target drives stops
-// nothing but shows as SSTAT0 0x02; a target reselecting it is answered when SCNTL1
-// bit 5 (enable selection and reselection) is set, with SSTAT0 0x10 ("selected or
-// reselected"); with the bit clear the reselection times out on the bus.
+// The chip answers only a reselection that carries its own ID bit (SCID). While it is
+// halted the chip still hears the bus: a SCSI RST a target drives shows as SSTAT0 0x02;
+// a target reselecting it is answered when SCNTL1 bit 5 (enable selection and
+// reselection) is set, with SSTAT0 0x10 ("selected or reselected"); with the bit clear
+// the reselection times out on the bus. A SCSI cause raised while halted and not yet
+// read stops the next start at once, before its first instruction.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +88,14 @@ namespace istat_bit {
 constexpr uint8_t abort = 0x80, sigp = 0x20, connected = 0x08, scsi_interrupt = 0x02, dma_interrupt = 0x01;
 } // namespace istat_bit
 
+// Hears the chip stop while it runs its time, at the simulated moment it stops (what
+// draws the chip's face beside the bus). It only listens.
+class ChipObserver {
+public:
+    virtual ~ChipObserver() = default;
+    virtual void chip_stopped(uint64_t time) = 0;
+};
+
 class Siop {
 public:
     static constexpr uint8_t chip_version = 0x02;  // what CTEST9 reads
@@ -111,21 +124,28 @@ public:
     // A byte arriving from the SCSI bus into the SCSI FIFO (dropped when it is full).
     void push_scsi_fifo(uint8_t byte);
     void set_connected(bool connected);
-    // A target came back and the chip answers it itself (SCNTL1 bit 5): connected, SFBR
-    // the IDs of the reselection; true when there was one to answer.
+    // Whether the reselection on the bus is of the chip's own ID (SCID).
+    bool reselection_for_chip() const;
+    // Answers the reselection on the bus if it is the chip's: connected, SFBR the IDs of
+    // the reselection; true when there was one to answer.
     bool answer_reselection();
     // A SCSI RST some target drove: the chip lets go of the bus and stops with SSTAT0 0x02.
     void scsi_reset_received();
-    // The ID SCID holds at power-up (and now, if the chip has not been set up yet).
-    void set_initiator_id(int id);
     // Appends what the chip does to this trace (null: none).
     void set_trace(TraceSink* trace) { engine_.set_trace(trace); }
+    // Told of each stop the script engine makes (null: nobody).
+    void set_observer(ChipObserver* observer) { observer_ = observer; }
 
     bool running() const { return state_.running; }
     uint32_t start_address() const { return state_.start_address; }  // DSP at the last start
     bool held_in_reset() const { return state_.held_in_reset; }
     bool single_step_mode() const;
+    // Connected as ISTAT and SCNTL1 bit 4 show it: the chip connected (a selection won,
+    // a reselection answered) and the bus not free since.
     bool connected() const;
+    // The chip counts itself connected: it has not seen the target go (WAIT DISCONNECT,
+    // an unexpected disconnect, RST, a write of SCNTL1).
+    bool connection_latched() const;
     // Whether the card may master the PC's bus: its DMA channel is in cascade mode.
     bool bus_granted() const { return grant_.granted(); }
     bool target_mode() const;
@@ -154,6 +174,7 @@ private:
     void write_dcntl(uint8_t value);
     void reset_scsi_bus();
     void notice_bus_while_idle();
+    void tell_stop();
 
     ScsiBus& scsi_;
     const BusGrant& grant_;
@@ -165,6 +186,8 @@ private:
         std::array<uint8_t, 64> regs{};  // plain read/write registers, by offset
         uint8_t dstat_causes = 0;        // DSTAT bits 0-4
         uint8_t sstat0 = 0;
+        uint8_t sstat0_while_halted = 0; // SSTAT0 causes raised while halted: the next start stops at once
+        uint32_t connected_frees = 0;    // the bus's frees() when the connected bit was last set
         bool abort_requested = false;    // ISTAT bit 7 as last written
         bool sigp = false;               // ISTAT bit 5 as last written
         // Bytes waiting in the SCSI FIFO, oldest first. The DMA FIFO is always empty: a
@@ -182,7 +205,7 @@ private:
     State state_;
     // Set up, not state: not copied by a snapshot.
     bool advancing_ = false;          // inside advance: time handed now is not handed again
-    uint8_t power_up_id_mask_ = power_up_scid;
+    ChipObserver* observer_ = nullptr;
     ScriptEngine engine_;
 };
 

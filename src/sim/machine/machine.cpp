@@ -74,11 +74,15 @@ Machine::Machine(MachineSettings settings)
         if (std::unique_ptr<VcdWriter> writer = VcdWriter::create(settings_.vcd_file, why)) {
             waveform_ = std::make_unique<Waveform>(std::move(writer), *siop_, bus_trace_.get());
             scsi_bus_.set_monitor(waveform_.get());
+            siop_->set_observer(waveform_.get());
         }
     }
 }
 
-Machine::~Machine() { scsi_bus_.set_monitor(nullptr); }
+Machine::~Machine() {
+    scsi_bus_.set_monitor(nullptr);
+    siop_->set_observer(nullptr);
+}
 
 std::string Machine::trace_problem() const {
     if (trace_ == nullptr || trace_->incomplete().empty()) return {};
@@ -117,10 +121,7 @@ void Machine::put_targets_on_bus() {
     if (!settings_.bus_file.empty() || settings_.bus) {
         std::optional<BusDescription> bus =
             settings_.bus ? settings_.bus : read_bus_description(settings_.bus_file, disk_problem_);
-        if (bus) {
-            setups = bus->targets;
-            siop_->set_initiator_id(bus->chip_id);
-        }
+        if (bus) setups = bus->targets;
     }
     if (setups.empty()) {
         TargetSetup disk;

@@ -70,7 +70,8 @@ void StateAccess::hash_chip(Siop& chip, const Feed& feed) {
 
 void StateAccess::hash_bus(ScsiBus& bus, const Feed& feed) {
     feed_value(feed, bus.connected_id_);
-    for (bool b : {bus.atn_, bus.ack_, bus.target_acknowledged_, bus.selecting_, bus.reset_by_target_})
+    for (bool b : {bus.atn_, bus.ack_, bus.target_acknowledged_, bus.selecting_, bus.reset_by_target_,
+                   bus.by_reselection_, bus.initiator_parity_bad_})
         feed_value(feed, b);
     feed_value(feed, bus.selection_ids_);
     feed_value(feed, bus.initiator_data_);

@@ -121,16 +121,14 @@ uint64_t disk_blocks(const TargetSetup& s) {
     return s.blocks;
 }
 
-TargetSetup read_target(const toml::table& t, int chip_id, const std::string& folder, const std::string& name) {
+TargetSetup read_target(const toml::table& t, const std::string& folder, const std::string& name) {
     Table r(t, "target",
             {"id", "image", "blocks", "block_size", "read_only", "vendor", "product", "revision", "disconnect",
              "disconnect_blocks", "reselect_delay_us", "restore_pointers", "sdtr", "sdtr_period", "sdtr_offset",
              "tagged", "queue_depth", "tag_order", "unit_attention", "fault"});
     TargetSetup s;
-    s.checks_transfer_mode = true;
-    if (r.find("id") == nullptr) refuse(t, "target needs an id, from 0 to 7 and not the chip's");
+    if (r.find("id") == nullptr) refuse(t, "target needs an id, from 0 to 7");
     r.integer("id", s.id, 0, 7);
-    if (s.id == chip_id) refuse(*r.find("id"), "target.id " + std::to_string(s.id) + " is the chip's own ID");
     r.text("image", s.image, 4096);
     if (!s.image.empty() && s.image[0] != '/' && !folder.empty()) s.image = folder + "/" + s.image;
     if (const toml::node* image = r.find("image")) s.image_origin = name + ":" + std::to_string(line_of(*image));
@@ -167,20 +165,18 @@ TargetSetup read_target(const toml::table& t, int chip_id, const std::string& fo
 }
 
 BusDescription read_description(const toml::table& root, const std::string& name) {
-    Table top(root, "", {"chip", "target", "host"});
+    // The chip's ID is SCID as zt00.rst and the script set it, so a file says nothing of it.
+    if (const toml::node* chip = root.get("chip"))
+        refuse(*chip, "[chip] is not read: the chip's ID is what SCID holds (zt00.rst sets it, a script may change it)");
+    Table top(root, "", {"target", "host"});
     BusDescription bus;
     bus.file = name;
-    if (const toml::node* chip = top.find("chip")) {
-        if (!chip->is_table()) refuse(*chip, "chip must be a table: [chip]");
-        Table c(*chip->as_table(), "chip", {"id"});
-        c.integer("id", bus.chip_id, 0, 7);
-    }
     std::string folder;
     if (size_t slash = name.rfind('/'); slash != std::string::npos) folder = name.substr(0, slash);
     std::set<int> ids;
     for (const toml::table* t : tables(top.find("target"), "target")) {
         if (bus.targets.size() == 7) refuse(*t, "a bus holds at most 7 targets besides the chip");
-        TargetSetup setup = read_target(*t, bus.chip_id, folder, name);
+        TargetSetup setup = read_target(*t, folder, name);
         if (!ids.insert(setup.id).second)
             refuse(*t->get("id"), "target.id " + std::to_string(setup.id) + " is given to two targets");
         bus.targets.push_back(std::move(setup));

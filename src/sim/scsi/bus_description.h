@@ -1,6 +1,7 @@
 #pragma once
-// The bus description file (TOML): the chip's ID and up to seven targets, each with its
-// setup and scheduled faults. The example in data/bus-example.toml shows every key.
+// The bus description file (TOML): up to seven targets, each with its setup and
+// scheduled faults. The example in data/bus-example.toml shows every key. The chip's
+// ID is not the file's: it is what SCID holds, so a [chip] table is refused.
 //
 // A bad file is refused whole with one line, "FILE:LINE: " and what is wrong: the key
 // and the values it allows. Keys the file does not know are errors too. The top-level

@@ -32,7 +32,10 @@ void ScsiBus::attach(uint8_t id, ScsiTarget& target) {
 }
 
 void ScsiBus::detach(uint8_t id) {
-    if (connected_id_ == (id & 7)) connected_id_ = -1;
+    if (connected_id_ == (id & 7)) {
+        connected_id_ = -1;
+        ++frees_;
+    }
     targets_[id & 7] = nullptr;
 }
 
@@ -72,6 +75,7 @@ bool ScsiBus::take_reset_by_target() {
 
 void ScsiBus::reset_lines() {
     connected_id_ = -1;
+    ++frees_;
     reselecting_id_ = -1;
     reselection_ids_ = 0;
     atn_ = false;
@@ -116,7 +120,9 @@ bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool att
         selecting_ = false;
         selection_ids_ = 0;
         connected_id_ = id;
-        targets_[id]->selected(attention);
+        by_reselection_ = false;
+        const int initiator = highest_id(initiator_id_mask);
+        targets_[id]->selected(attention, initiator < 0 ? uint8_t(0) : uint8_t(1u << initiator));
         after_target_call(id);
         return true;
     }
@@ -163,7 +169,8 @@ void ScsiBus::acknowledge() {
     }
     target_acknowledged_ = true;
     if (monitored_) record_byte(is_input(target->phase()) ? target->data() : initiator_data_, target->phase());
-    target->acknowledge(is_input(target->phase()) ? 0 : initiator_data_);
+    const bool in = is_input(target->phase());
+    target->acknowledge(in ? 0 : initiator_data_, !in && initiator_parity_bad_);
     after_target_call(connected_id_);
 }
 
@@ -243,6 +250,7 @@ bool ScsiBus::answer_reselection() {
     reselecting_id_ = -1;
     reselection_ids_ = 0;
     connected_id_ = id;
+    by_reselection_ = true;
     targets_[id]->reselected();
     after_target_call(id);
     return true;
@@ -314,6 +322,7 @@ ScsiTarget* ScsiBus::connected_target() const {
 void ScsiBus::notice_bus_free() {
     if (connected_id_ >= 0 && connected_target() == nullptr) {
         connected_id_ = -1;
+        ++frees_;
         start_due_reselection();
     }
 }
@@ -322,7 +331,8 @@ void ScsiBus::notice_bus_free() {
 
 ScsiBus::State ScsiBus::state() const {
     return State{connected_id_, atn_, ack_, target_acknowledged_, selecting_, selection_ids_, initiator_data_,
-                 time_, reselecting_id_, reselection_ids_, reselection_started_, reset_by_target_};
+                 time_, reselecting_id_, reselection_ids_, reselection_started_, reset_by_target_,
+                 by_reselection_, initiator_parity_bad_, frees_};
 }
 
 void ScsiBus::restore(const State& s) {
@@ -338,6 +348,9 @@ void ScsiBus::restore(const State& s) {
     reselection_ids_ = s.reselection_ids;
     reselection_started_ = s.reselection_started;
     reset_by_target_ = s.reset_by_target;
+    by_reselection_ = s.by_reselection;
+    initiator_parity_bad_ = s.initiator_parity_bad;
+    frees_ = s.frees;
     phase_bytes_.clear();
     message_bytes_.clear();
     if (monitored_) set_monitor(monitor_);

@@ -57,12 +57,16 @@ public:
     void end_selection();                          // the initiator releases SEL and the IDs
     void set_attention(bool asserted);             // initiator's ATN (kept across phases)
     void set_initiator_data(uint8_t byte);         // what the initiator drives in out phases (SODL)
+    // The initiator drives even (bad) parity with its bytes (SCNTL1 bit 2): the target
+    // sees a parity error on each.
+    void set_initiator_parity_bad(bool bad) { initiator_parity_bad_ = bad; }
     void acknowledge();                            // assert ACK for the byte now on the bus
     void release_acknowledge();
     bool ack_held() const { return ack_; }
     bool attention() const { return atn_; }
     bool selecting() const { return selecting_; }  // SEL held by an unanswered selection
     bool connected() const;                        // some target holds BSY
+    uint32_t frees() const { return frees_; }      // how often a connection has ended (bus free, RST)
     int connected_id() const;                      // its ID, -1 when none
     bool requesting() const;
     ScsiPhase phase() const;
@@ -73,6 +77,9 @@ public:
     void advance_to(uint64_t time);                // starts due reselections, times out unanswered ones
     uint64_t next_event_time() const;              // when advance_to has something to do; never: nothing
     bool reselecting() const { return reselecting_id_ >= 0; }
+    int reselecting_id() const { return reselecting_id_; }
+    // The connection came by a reselection the initiator answered (not by its selection).
+    bool reselected_connection() const { return connected() && by_reselection_; }
     uint8_t reselection_ids() const { return reselection_ids_; }  // on the data lines: both IDs
     bool answer_reselection();                     // the initiator answers: the target is connected
     // Faults on the lines, for the initiator.
@@ -104,6 +111,8 @@ public:
         uint8_t reselection_ids = 0;
         uint64_t reselection_started = 0;
         bool reset_by_target = false;
+        bool by_reselection = false, initiator_parity_bad = false;
+        uint32_t frees = 0;
     };
     State state() const;
     void restore(const State& state);
@@ -139,6 +148,9 @@ private:
     uint8_t reselection_ids_ = 0;
     uint64_t reselection_started_ = 0;
     bool reset_by_target_ = false;
+    bool by_reselection_ = false;
+    bool initiator_parity_bad_ = false;
+    uint32_t frees_ = 0;
 
     // What the monitor was last told.
     BusMonitor* monitor_;

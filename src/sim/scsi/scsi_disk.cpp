@@ -49,10 +49,7 @@ void ScsiDisk::execute() {
     Command& c = s_.command;
     const uint8_t op = c.cdb[0];
     bool lun_present = c.lun == 0;
-    if (op != opcode::request_sense) {  // any other command ends the last one's sense
-        s_.sense_key = sense_key::no_sense;
-        s_.sense_code = sense_code::none;
-    }
+    if (op != opcode::request_sense) clear_sense();  // any other command ends the last one's sense
     if (!group_known(op)) return check_condition(sense_key::illegal_request, sense_code::invalid_command);
     if (c.cdb.back() & link_bit) return check_condition(sense_key::illegal_request, sense_code::invalid_field_in_cdb);
     if (op == opcode::inquiry) return inquiry(lun_present);
@@ -104,9 +101,12 @@ void ScsiDisk::request_sense(bool lun_present) {
         sense = sense_data(sense_key::unit_attention, sense_code::power_on_or_reset);
     } else {
         sense = sense_data(s_.sense_key, s_.sense_code);
+        if (s_.sense_valid) {  // the failing block in the information field
+            sense[0] |= 0x80;
+            put_big_endian(sense, 3, s_.sense_information, 4);
+        }
     }
-    s_.sense_key = sense_key::no_sense;
-    s_.sense_code = sense_code::none;
+    clear_sense();
     uint8_t allocation = s_.command.cdb[4];
     send_data(std::move(sense), allocation == 0 ? 4 : allocation);
 }
@@ -155,7 +155,7 @@ void ScsiDisk::mode_sense() {
     if (page != 0 && page != all_pages && page != caching_page)
         return check_condition(sense_key::illegal_request, sense_code::invalid_field_in_cdb);
     std::vector<uint8_t> data(4, 0);
-    if (setup_.read_only) data[2] = 0x80;
+    if (setup_.read_only || fault_covers(FaultKind::write_protect, 0, 0)) data[2] = 0x80;
     if (block_descriptor) {
         data[3] = 8;
         data.resize(12, 0);
@@ -177,12 +177,10 @@ void ScsiDisk::start_block_transfer(uint64_t lba, uint64_t blocks, bool reading)
         return check_condition(sense_key::illegal_request, sense_code::lba_out_of_range);
     if (!reading && (setup_.read_only || fault_covers(FaultKind::write_protect, lba, blocks)))
         return check_condition(sense_key::data_protect, sense_code::write_protected);
-    if (fault_covers(FaultKind::medium_error, lba, blocks))
-        return check_condition(sense_key::medium_error, sense_code::read_error);
     if (blocks == 0) return;
     Command& c = s_.command;
-    c.lba = lba;
-    c.blocks = blocks;
+    c.lba = c.first_lba = lba;
+    c.blocks = c.total_blocks = blocks;
     c.block_transfer = true;
     c.medium_access = true;
     c.stage = Stage::data;
@@ -190,14 +188,15 @@ void ScsiDisk::start_block_transfer(uint64_t lba, uint64_t blocks, bool reading)
     if (reading) load_next_block(c.data);
 }
 
-// The next block of a READ; a block the medium cannot give ends the command in CHECK
-// CONDITION.
+// The next block of a READ; a block the medium cannot give (or a medium-error fault
+// covers) ends the command in CHECK CONDITION, naming the block.
 bool ScsiDisk::load_next_block(std::vector<uint8_t>& out) {
     Command& c = s_.command;
     out.assign(storage_->block_length(), 0);
-    if (c.blocks == 0 || !storage_->read_block(c.lba, out.data())) {
+    bool bad = c.blocks == 0 || fault_covers(FaultKind::medium_error, c.lba, 1);
+    if (bad || !storage_->read_block(c.lba, out.data())) {
         out.clear();
-        check_condition(sense_key::medium_error, sense_code::read_error);
+        medium_error(sense_code::read_error, c.lba);
         return false;
     }
     ++c.lba;
@@ -209,8 +208,8 @@ bool ScsiDisk::load_next_block(std::vector<uint8_t>& out) {
 // there before STATUS can report GOOD.
 bool ScsiDisk::store_block(const uint8_t* block) {
     Command& c = s_.command;
-    if (!write_medium(c.lba, block)) {
-        check_condition(sense_key::medium_error, sense_code::write_error);
+    if (fault_covers(FaultKind::medium_error, c.lba, 1) || !write_medium(c.lba, block)) {
+        medium_error(sense_code::write_error, c.lba);
         return false;
     }
     ++c.lba;
@@ -220,6 +219,19 @@ bool ScsiDisk::store_block(const uint8_t* block) {
         else c.stage = Stage::status;
     }
     return true;
+}
+
+void ScsiDisk::medium_error(uint8_t code, uint64_t lba) {
+    check_condition(sense_key::medium_error, code);
+    s_.sense_valid = true;
+    s_.sense_information = uint32_t(lba);
+}
+
+void ScsiDisk::clear_sense() {
+    s_.sense_key = sense_key::no_sense;
+    s_.sense_code = sense_code::none;
+    s_.sense_valid = false;
+    s_.sense_information = 0;
 }
 
 // The one place the disk's blocks change.

@@ -12,8 +12,11 @@
 //   - LUNs other than 0: INQUIRY answers GOOD with peripheral qualifier 3 (no device
 //     there), REQUEST SENSE GOOD with ILLEGAL REQUEST, LOGICAL UNIT NOT SUPPORTED; every
 //     other command ends in CHECK CONDITION with that sense.
-//   - A medium-error fault fails a READ or WRITE that touches its blocks before any
-//     data move; a failing medium is MEDIUM ERROR, never GOOD.
+//   - A READ or WRITE moves the blocks before the first bad one (a medium-error fault's,
+//     or one the storage cannot read or write), then ends in CHECK CONDITION, MEDIUM
+//     ERROR (3/11/00 reading, 3/0C/00 writing), the bad block in the sense data's
+//     information field (VALID set). A failing medium is never GOOD.
+//   - A write-protect fault or a read-only disk sets MODE SENSE's WP bit.
 //
 // Every block written reaches the storage through `write_medium`, so a snapshot of the
 // disk is its TargetState and its storage.
@@ -45,6 +48,8 @@ private:
     uint32_t block_length() const override { return storage_->block_length(); }
 
     bool write_medium(uint64_t lba, const uint8_t* block);
+    void medium_error(uint8_t code, uint64_t lba);
+    void clear_sense();
     void send_data(std::vector<uint8_t> bytes, uint32_t allocation_length);
     void start_block_transfer(uint64_t lba, uint64_t blocks, bool reading);
     void inquiry(bool lun_present);

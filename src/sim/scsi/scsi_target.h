@@ -17,12 +17,16 @@ public:
 
     virtual ~ScsiTarget() = default;
     virtual void reset() = 0;                    // power-up and SCSI RST: off the bus, state cleared
-    virtual void selected(bool attention) = 0;   // won selection; asserts BSY and REQ for its first phase
+    // Won selection by the initiator whose ID bit is `initiator` (the one it reselects
+    // later); asserts BSY and REQ for its first phase.
+    virtual void selected(bool attention, uint8_t initiator) = 0;
     virtual bool busy() const = 0;               // BSY held (connected)
     virtual bool requesting() const = 0;         // REQ: a byte is offered (in phases) or wanted (out phases)
     virtual ScsiPhase phase() const = 0;         // MSG C/D I/O it drives
     virtual uint8_t data() const = 0;            // the byte it drives in an in phase while REQ
-    virtual void acknowledge(uint8_t initiator_byte) = 0;  // initiator asserts ACK: out phases take the byte, REQ drops
+    // The initiator asserts ACK: out phases take the byte (seen with a parity error when
+    // `bad_parity`), REQ drops.
+    virtual void acknowledge(uint8_t initiator_byte, bool bad_parity) = 0;
     virtual void release_acknowledge() = 0;      // ACK released: next REQ, next phase, or bus free
     virtual void set_attention(bool asserted) = 0;  // ATN: go to MESSAGE OUT at the next phase change
 
@@ -43,7 +47,7 @@ public:
     // initiator's setting is checked against it.
     virtual uint8_t synchronous_offset() const { return 0; }
     virtual bool checks_transfer_mode() const { return false; }
-    // The byte on the bus now carries a parity error.
+    // The byte the target drives now (in an in phase) carries a parity error.
     virtual bool parity_error() const { return false; }
     // The target asserts RST: the bus resets itself and everyone on it.
     virtual bool drives_reset() const { return false; }

@@ -57,12 +57,13 @@ bool TargetProtocol::answers_selection() {
     return true;
 }
 
-void TargetProtocol::selected(bool attention) {
+void TargetProtocol::selected(bool attention, uint8_t initiator) {
     bool busy_status = s_.busy_this_selection;
     start_connection();
     s_.busy_this_selection = busy_status;
     s_.busy = true;
     s_.atn = attention;
+    s_.initiator = initiator;
     s_.command = Command{};
     s_.command.order = ++s_.arrivals;
     enter_next_phase();
@@ -80,10 +81,15 @@ void TargetProtocol::start_connection() {
     s_.lun = 0;
     s_.disconnect_privilege = false;
     s_.tag = -1;
+    s_.queue_message = 0;
     s_.message.clear();
+    s_.message_parity = false;
+    s_.outgoing_parity = false;
+    s_.reply_now = false;
     s_.owed.clear();
     s_.last_sent.clear();
     s_.leave_after_messages = false;
+    s_.reset_after_messages = false;
     s_.disconnect_pending = false;
     s_.busy_this_selection = false;
     s_.parity_on_byte = false;
@@ -95,15 +101,23 @@ uint8_t TargetProtocol::data() const {
     return s_.bytes[s_.index];
 }
 
-// ACK on a byte: in out phases the target takes it now; REQ drops either way.
-void TargetProtocol::acknowledge(uint8_t initiator_byte) {
+// ACK on a byte: in out phases the target takes it now (a parity fault of this phase
+// makes it see the byte bad); REQ drops either way.
+void TargetProtocol::acknowledge(uint8_t initiator_byte, bool bad_parity) {
     if (!s_.busy || !s_.req) return;
     s_.req = false;
+    bad_parity = bad_parity || s_.parity_on_byte;
     s_.parity_on_byte = false;
     switch (s_.phase) {
-    case ScsiPhase::message_out: take_message_byte(initiator_byte); break;
-    case ScsiPhase::command: take_command_byte(initiator_byte); break;
-    case ScsiPhase::data_out: s_.bytes.push_back(initiator_byte); break;
+    case ScsiPhase::message_out: take_message_byte(initiator_byte, bad_parity); break;
+    case ScsiPhase::command:
+        s_.outgoing_parity = s_.outgoing_parity || bad_parity;
+        take_command_byte(initiator_byte);
+        break;
+    case ScsiPhase::data_out:
+        s_.outgoing_parity = s_.outgoing_parity || bad_parity;
+        s_.bytes.push_back(initiator_byte);
+        break;
     default: break;
     }
 }
@@ -112,6 +126,11 @@ void TargetProtocol::acknowledge(uint8_t initiator_byte) {
 void TargetProtocol::release_acknowledge() {
     if (!s_.busy || s_.req) return;
     if (is_input(s_.phase)) ++s_.index;
+    if (s_.phase == ScsiPhase::message_out && s_.message_parity && !s_.atn) {
+        s_.message_parity = false;  // REQ again in MESSAGE OUT: the initiator sends it all again
+        s_.req = true;
+        return;
+    }
     if (phase_wants_more()) {
         s_.req = true;
         return;
@@ -121,7 +140,8 @@ void TargetProtocol::release_acknowledge() {
 
 bool TargetProtocol::phase_wants_more() const {
     switch (s_.phase) {
-    case ScsiPhase::message_out: return s_.atn || !s_.message.empty();  // a message is never cut short
+    case ScsiPhase::message_out:  // a message is never cut short; a reject goes before the next one
+        return !s_.reply_now && (s_.atn || !s_.message.empty() || s_.message_parity);
     case ScsiPhase::command: return s_.command.cdb.size() < s_.expected;
     case ScsiPhase::data_out: return s_.bytes.size() < s_.expected;
     default: return s_.index < s_.bytes.size();
@@ -151,18 +171,24 @@ void TargetProtocol::finish_phase() {
 // initiator wants it, messages the target owes, a disconnect it announced, then the
 // command's own course.
 void TargetProtocol::enter_next_phase() {
-    if (s_.atn) {
+    if (s_.atn && !s_.reply_now) {
         s_.message.clear();
         enter_phase(ScsiPhase::message_out);
         return;
     }
+    s_.reply_now = false;
     if (!s_.owed.empty()) {
         std::vector<uint8_t> next = std::move(s_.owed.front());
         s_.owed.pop_front();
         enter_phase(ScsiPhase::message_in, std::move(next));
         return;
     }
-    if (s_.leave_after_messages) return leave_bus();
+    if (s_.leave_after_messages) {
+        bool hard_reset = s_.reset_after_messages;
+        leave_bus();
+        if (hard_reset) reset_by_target();  // commands, agreement and sense gone; unit attention
+        return;
+    }
     if (s_.disconnect_pending) return disconnect_now();
     Command& c = s_.command;
     switch (c.stage) {
@@ -230,123 +256,8 @@ void TargetProtocol::disconnect_now() {
     leave_bus();
 }
 
-// ---- reselection ----
-
-namespace {
-template <typename Commands>
-auto chosen(Commands& commands, TagOrder order) {
-    auto by_arrival = [](const auto& a, const auto& b) { return a.order < b.order; };
-    return order == TagOrder::reversed ? std::max_element(commands.begin(), commands.end(), by_arrival)
-                                       : std::min_element(commands.begin(), commands.end(), by_arrival);
-}
-} // namespace
-
-uint64_t TargetProtocol::reselection_due() const {
-    return s_.disconnected.empty() || s_.busy ? never : s_.reselect_at;
-}
-
-uint8_t TargetProtocol::reselection_initiator() const {
-    if (s_.disconnected.empty()) return 0;
-    return chosen(s_.disconnected, setup_.tag_order)->initiator;
-}
-
-void TargetProtocol::reselected() {
-    if (s_.disconnected.empty()) return;
-    auto it = chosen(s_.disconnected, setup_.tag_order);
-    Command c = std::move(*it);
-    s_.disconnected.erase(it);
-    start_connection();
-    s_.busy = true;
-    s_.identified = true;
-    s_.lun = c.lun;
-    s_.disconnect_privilege = true;
-    s_.tag = c.tag;
-    s_.initiator = c.initiator;
-    s_.owed.push_back({uint8_t(scsi_message::identify | c.lun)});
-    if (c.tag >= 0) s_.owed.push_back({scsi_message::simple_queue_tag, uint8_t(c.tag)});
-    if (setup_.restore_pointers) s_.owed.push_back({scsi_message::restore_pointers});
-    s_.command = std::move(c);
-    s_.reselect_at = now() + setup_.reselect_delay_us;  // for the commands still out
-    enter_next_phase();
-}
-
-void TargetProtocol::reselection_timed_out() { s_.reselect_at = now() + setup_.reselect_delay_us; }
-
-// ---- MESSAGE OUT ----
-
-void TargetProtocol::take_message_byte(uint8_t byte) {
-    s_.message.push_back(byte);
-    bool complete = false;
-    uint8_t first = s_.message[0];
-    if (first == scsi_message::extended) {
-        if (s_.message.size() >= 2) complete = s_.message.size() == 2 + size_t(s_.message[1] == 0 ? 256 : s_.message[1]);
-    } else if (first >= 0x20 && first <= 0x2F) {
-        complete = s_.message.size() == 2;
-    } else {
-        complete = true;
-    }
-    if (complete) end_message();
-}
-
-void TargetProtocol::end_message() {
-    auto reject = [this] { s_.owed.push_back({scsi_message::message_reject}); };
-    const std::vector<uint8_t>& m = s_.message;
-    uint8_t first = m[0];
-    if (first & scsi_message::identify) {
-        s_.identified = true;
-        s_.lun = first & 0x07;
-        s_.disconnect_privilege = first & 0x40;
-    } else if (first == scsi_message::extended) {
-        bool sync_request = m[1] == 3 && m[2] == scsi_message::synchronous_transfer_request;
-        if (sync_request) answer_sdtr(m[3], m[4]);
-        else reject();
-    } else if (first >= scsi_message::simple_queue_tag && first <= scsi_message::ordered_queue_tag) {
-        if (setup_.tagged) s_.tag = m[1];  // every queue tag is taken as a simple one
-        else reject();
-    } else if (first == scsi_message::message_reject) {
-        message_rejected();
-    } else if (first == scsi_message::abort) {
-        s_.leave_after_messages = true;
-    } else if (first == scsi_message::bus_device_reset) {
-        s_.sense_key = sense_key::no_sense;
-        s_.sense_code = sense_code::none;
-        s_.disconnected.clear();
-        s_.sync_offset = 0;
-        s_.leave_after_messages = true;
-    } else if (first != scsi_message::no_operation) {
-        reject();
-    }
-    s_.message.clear();
-}
-
-// The initiator refuses the message the target sent last.
-void TargetProtocol::message_rejected() {
-    const std::vector<uint8_t>& m = s_.last_sent;
-    if (m.size() == 5 && m[0] == scsi_message::extended && m[2] == scsi_message::synchronous_transfer_request)
-        s_.sync_offset = 0;
-    if (m.size() == 1 && m[0] == scsi_message::disconnect) s_.disconnect_pending = false;
-    s_.last_sent.clear();
-}
-
-// Agreement is the longer period and the smaller offset; offset 0 is asynchronous.
-void TargetProtocol::answer_sdtr(uint8_t period, uint8_t offset) {
-    switch (setup_.sdtr) {
-    case SdtrAnswer::reject:
-        s_.sync_offset = 0;
-        s_.owed.push_back({scsi_message::message_reject});
-        return;
-    case SdtrAnswer::async: offset = 0; break;
-    case SdtrAnswer::agree:
-        period = std::max(period, setup_.sdtr_period);
-        offset = std::min(offset, setup_.sdtr_offset);
-        break;
-    }
-    s_.sync_offset = offset;
-    s_.sync_period = period;
-    s_.owed.push_back({scsi_message::extended, 3, scsi_message::synchronous_transfer_request, period, offset});
-}
-
 // ---- COMMAND ----
+
 
 namespace {
 // The CDB's length follows from the group code in the top three bits of its opcode.
@@ -365,28 +276,19 @@ void TargetProtocol::take_command_byte(uint8_t byte) {
     if (s_.command.cdb.size() == 1) s_.expected = cdb_length(byte);
 }
 
-// A command that cannot be queued: BUSY (a busy fault, a disconnected command in the
-// way) or QUEUE FULL.
-bool TargetProtocol::queue_refuses() {
-    Command& c = s_.command;
-    uint8_t refusal = scsi_status::good;
-    if (s_.busy_this_selection) refusal = scsi_status::busy;
-    else if (!s_.disconnected.empty() && (c.tag < 0 || !setup_.tagged)) refusal = scsi_status::busy;
-    else if (c.tag >= 0 && s_.disconnected.size() >= setup_.queue_depth) refusal = scsi_status::queue_full;
-    if (refusal == scsi_status::good) return false;
-    c.status = refusal;
-    c.stage = Stage::status;
-    return true;
-}
-
 void TargetProtocol::command_received() {
     Command& c = s_.command;
     c.lun = s_.identified ? s_.lun : uint8_t(c.cdb[1] >> 5);
     c.tag = s_.tag;
+    c.queue_message = s_.queue_message;
     c.initiator = s_.initiator;
     c.status = scsi_status::good;
     c.stage = Stage::status;
-    if (queue_refuses()) return;
+    if (s_.outgoing_parity) {
+        s_.outgoing_parity = false;
+        return check_condition(sense_key::aborted_command, sense_code::scsi_parity_error);
+    }
+    if (overlapped() || queue_refuses()) return;
     execute();
     if (c.stage == Stage::data && c.medium_access && may_disconnect(DisconnectWhen::after_command)) owe_disconnect();
 }
@@ -394,6 +296,8 @@ void TargetProtocol::command_received() {
 void TargetProtocol::check_condition(uint8_t key, uint8_t code) {
     s_.sense_key = key;
     s_.sense_code = code;
+    s_.sense_valid = false;
+    s_.sense_information = 0;
     s_.command.status = scsi_status::check_condition;
     s_.command.stage = Stage::status;
 }
@@ -403,6 +307,7 @@ void TargetProtocol::check_condition(uint8_t key, uint8_t code) {
 void TargetProtocol::end_data_in_block() {
     Command& c = s_.command;
     ++c.blocks_this_connection;
+    ++c.blocks_moved;
     c.moved_since_save = true;
     if (c.blocks == 0) {
         c.stage = Stage::status;
@@ -416,11 +321,19 @@ void TargetProtocol::end_data_in_block() {
     enter_next_phase();
 }
 
-// A whole block of a WRITE has come: the command set stores it.
+// A whole block of a WRITE has come: the command set stores it, unless a byte of it
+// came with bad parity.
 void TargetProtocol::end_data_out_block() {
     Command& c = s_.command;
+    if (s_.outgoing_parity) {
+        s_.outgoing_parity = false;
+        s_.bytes.clear();
+        check_condition(sense_key::aborted_command, sense_code::scsi_parity_error);
+        return enter_next_phase();
+    }
     if (!store_block(s_.bytes.data())) return enter_next_phase();
     ++c.blocks_this_connection;
+    ++c.blocks_moved;
     c.moved_since_save = true;
     s_.bytes.clear();
     if (c.stage != Stage::data) return enter_next_phase();
@@ -440,6 +353,7 @@ void TargetProtocol::owe_disconnect() {
     Command& c = s_.command;
     if (c.moved_since_save) s_.owed.push_back({scsi_message::save_data_pointers});
     c.moved_since_save = false;
+    c.saved_blocks = c.blocks_moved;
     s_.owed.push_back({scsi_message::disconnect});
 }
 

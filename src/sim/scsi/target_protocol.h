@@ -45,12 +45,12 @@ public:
     explicit TargetProtocol(TargetSetup setup);
 
     void reset() override;
-    void selected(bool attention) override;
+    void selected(bool attention, uint8_t initiator) override;
     bool busy() const override { return s_.busy; }
     bool requesting() const override { return s_.req; }
     ScsiPhase phase() const override { return s_.phase; }
     uint8_t data() const override;
-    void acknowledge(uint8_t initiator_byte) override;
+    void acknowledge(uint8_t initiator_byte, bool bad_parity) override;
     void release_acknowledge() override;
     void set_attention(bool asserted) override { s_.atn = asserted; }
 
@@ -63,7 +63,7 @@ public:
     void reselection_timed_out() override;
     uint8_t synchronous_offset() const override { return s_.sync_offset; }
     bool checks_transfer_mode() const override { return setup_.checks_transfer_mode; }
-    bool parity_error() const override { return s_.parity_on_byte && s_.req; }
+    bool parity_error() const override { return s_.parity_on_byte && s_.req && is_input(s_.phase); }
     bool drives_reset() const override { return s_.drives_reset; }
 
     const TargetSetup& setup() const override { return setup_; }
@@ -99,13 +99,22 @@ private:
     void disconnect_now();
     void apply_phase_faults(ScsiPhase phase);
 
-    void take_message_byte(uint8_t byte);
+    // MESSAGE OUT (target_messages.cpp).
+    void take_message_byte(uint8_t byte, bool bad_parity);
     void end_message();
+    void reject_message();
     void message_rejected();
+    void initiator_detected_error();
     void answer_sdtr(uint8_t period, uint8_t offset);
+
+    // The commands kept while disconnected (target_queue.cpp).
+    enum class AbortScope : uint8_t { initiator, tag, logical_unit };
+    bool queue_refuses();
+    bool overlapped();
+    void abort_commands(AbortScope scope);
+
     void take_command_byte(uint8_t byte);
     void command_received();
-    bool queue_refuses();
     void end_data_in_block();
     void end_data_out_block();
     bool may_disconnect(DisconnectWhen when) const;

@@ -42,7 +42,7 @@ struct TargetSetup {
     std::string vendor = "ZINTU";
     std::string product = "SIMULATED DISK";
     std::string revision = "1.0";
-    DisconnectWhen disconnect = DisconnectWhen::never;
+    DisconnectWhen disconnect = DisconnectWhen::never;  // what a bus file's left-out keys give too
     uint32_t disconnect_blocks = 4;
     uint32_t reselect_delay_us = 200;
     bool restore_pointers = false;
@@ -53,16 +53,15 @@ struct TargetSetup {
     uint32_t queue_depth = 4;
     TagOrder tag_order = TagOrder::in_order;
     bool unit_attention = false;
-    // Whether the chip's SXFER must match the agreed transfer mode in data phases.
-    // Targets of a bus description check it; the machine's own default disk does not.
-    bool checks_transfer_mode = false;
+    // Whether the chip's SXFER must match the agreed transfer mode in data phases: every
+    // target checks it, the machine's own disk without a bus file too.
+    bool checks_transfer_mode = true;
     std::vector<FaultSetup> faults;
 };
 
 // What a bus description file gives the machine.
 struct BusDescription {
     std::string file;            // where it came from
-    int chip_id = 7;             // the chip's SCID at power-up
     std::vector<TargetSetup> targets;
 };
 

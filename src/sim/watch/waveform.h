@@ -17,7 +17,7 @@
 
 namespace zintu::sim {
 
-class Waveform final : public BusMonitor {
+class Waveform final : public BusMonitor, public ChipObserver {
 public:
     Waveform(std::unique_ptr<VcdWriter> writer, const Siop& chip, BusMonitor* also = nullptr)
         : writer_(std::move(writer)), chip_(chip), also_(also != nullptr ? *also : no_bus_monitor()) {}
@@ -37,6 +37,7 @@ public:
         if (!reached(time)) return;
         writer_->chip_changed(time, ChipView{chip_.peek(ISTAT), chip_.peek(DSTAT), chip_.peek(SSTAT0), chip_.reg32(DSP)});
     }
+    void chip_stopped(uint64_t time) override { look_at_chip(time); }
     void flush() { writer_->flush(); }
     const VcdWriter& writer() const { return *writer_; }
 
