@@ -299,6 +299,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
 
     for (const std::string& line : unresolved_addresses(options.dumps, options.expect_bytes, own.bytes, options.listing))
         problem(r, err, line);
+    if (std::string why; !options.last_write.empty() && !resolve_memory_address(options.last_write, 1, why))
+        problem(r, err, "--last-write: " + why);
     if (!r.problems.empty()) {  // nothing runs for a check that could not be made
         r.status = batch_status::usage;
         r.summary = r.problems.front();
@@ -373,6 +375,8 @@ BatchResult run_batch(const BatchOptions& options, const InstructionCounter& ins
                : host_status == batch_status::host_failed ? batch_status::host_failed
                                                           : status_of(r);
     r.summary = stop_words(r);
+    if (std::string why; !options.last_write.empty() && r.end != RunEnd::not_run)
+        r.last_write = last_write_report(options.last_write, why);  // before --back takes the machine back
     if (options.back != 0 && r.end != RunEnd::not_run) r.earlier = earlier_machine(options.back);
     return r;
 }
@@ -425,6 +429,7 @@ bool print_text_report(const BatchResult& r, std::FILE* out) {
         std::fprintf(out, "\nmemory at %s (0x%08x), %zu bytes:\n", d.address.c_str(), d.physical, d.bytes.size());
         std::fputs(hex_dump(d.physical, d.bytes).c_str(), out);
     }
+    if (r.last_write) print_last_write(*r.last_write, out);
     if (r.earlier) print_earlier(*r.earlier, out);
     return !std::ferror(out);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/host_rules.h"
+#include "batch/last_write.h"
 #include "batch/memory_checks.h"
 #include "chip/register_table.h"
 #include "debug/stop_report.h"
@@ -42,6 +43,7 @@ struct BatchOptions {
     std::vector<HostRule> host_rules;  // what the host does at the stops; none: the first stop ends the run
     std::string host_program;          // a Lua host program (host/lua_host.h), in place of the rules
     uint64_t back = 0;           // also report the machine this many instructions before the end
+    std::string last_write;      // also report who last wrote the byte at this ADDR by the end; empty: no
     bool coverage = false;       // count what runs, for an lcov tracefile (--coverage)
     // Told of each host rule applied, for the chip's trace (none: nobody listens).
     std::function<void(const std::string&)> trace_note;
@@ -79,6 +81,7 @@ struct BatchResult {
         std::string phase;
     };
     std::optional<Earlier> earlier;
+    std::optional<LastWriteReport> last_write;  // --last-write
     std::vector<std::string> failures;  // why the stop is not the one expected, one line each
     std::string summary;                // the run in one line
 };

@@ -67,6 +67,18 @@ ordered_json stop_json(const BatchResult& r) {
 
 namespace {
 
+ordered_json last_write_json(const LastWriteReport& w) {
+    ordered_json j{{"address", w.address}, {"physical", w.physical}, {"found", w.answer.result == ByteWriteAnswer::Result::found}};
+    if (w.answer.result == ByteWriteAnswer::Result::found) {
+        j["instructions"] = w.answer.write.instructions;
+        j["line"] = w.line;
+        j["old"] = w.answer.write.old_value;
+        j["new"] = w.answer.write.new_value;
+    }
+    j["text"] = last_write_text(w);
+    return j;
+}
+
 ordered_json earlier_json(const BatchResult::Earlier& e) {
     ordered_json back{{"instructions", e.back}, {"kept", e.kept}};
     if (!e.kept) return back;
@@ -102,6 +114,7 @@ ordered_json batch_result_json(const BatchOptions& options, const BatchResult& r
         dumps.push_back({{"address", d.address}, {"physical", d.physical}, {"length", d.bytes.size()}, {"hex", hex_bytes(d.bytes)}});
     run["dumps"] = dumps;
     if (r.earlier) run["back"] = earlier_json(*r.earlier);
+    if (r.last_write) run["last_write"] = last_write_json(*r.last_write);
     return run;
 }
 

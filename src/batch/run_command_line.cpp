@@ -23,7 +23,7 @@ std::optional<uint64_t> whole_number(const std::string& text, uint64_t largest) 
 // The options' texts as typed; each is checked and converted after the parse, so that
 // a bad one is named in the tool's own words.
 struct TypedOptions {
-    std::string expect_int, max_instructions, jobs, report, back, sweep_kinds, shard;
+    std::string expect_int, max_instructions, jobs, report, back, sweep_kinds, shard, last_write;
     std::vector<std::string> dumps, expect_bytes, on_int, buses;
 };
 
@@ -39,6 +39,7 @@ void declare_options(CLI::App& app, RunCommand& command, TypedOptions& typed) {
     last_wins(app.add_option("--expect-int", typed.expect_int));
     last_wins(app.add_option("--max-instructions", typed.max_instructions));
     last_wins(app.add_option("--back", typed.back));
+    last_wins(app.add_option("--last-write", typed.last_write));
     app.add_option("--dump", typed.dumps)->allow_extra_args(false);
     app.add_option("--expect-bytes", typed.expect_bytes)->allow_extra_args(false);
     app.add_option("--on-int", typed.on_int)->allow_extra_args(false);
@@ -93,6 +94,7 @@ bool convert(const TypedOptions& typed, RunCommand& command, std::string& proble
         if (!n || *n == 0) return named("--back", typed.back, "is not a count of at least 1", problem);
         run.back = *n;
     }
+    if (!typed.last_write.empty()) run.last_write = typed.last_write;  // ADDR, resolved once the listing is loaded
     if (!typed.jobs.empty()) {
         std::optional<uint64_t> n = whole_number(typed.jobs, 4096);
         if (!n || *n == 0) return named("-j", typed.jobs, "is not a number of jobs from 1 to 4096", problem);
@@ -136,7 +138,8 @@ bool values_given(const CLI::App& app, const RunCommand& command, const TypedOpt
                            Given{"--vcd", command.vcd_file}, Given{"--expect-int", typed.expect_int},
                            Given{"--max-instructions", typed.max_instructions}, Given{"--jobs", typed.jobs},
                            Given{"--report", typed.report}, Given{"--sweep-kinds", typed.sweep_kinds},
-                           Given{"--shard", typed.shard}})
+                           Given{"--shard", typed.shard},
+                           Given{"--last-write", typed.last_write}})
         if (app.count(o.option) > 0 && o.value.empty()) {
             problem = std::string(o.option) + ": an empty value";
             return false;
@@ -200,6 +203,7 @@ void print_run_help(std::FILE* to) {
                  "                 [--max-instructions N] [--bus FILE] [--host FILE.lua] [--on-int V=ACTION]\n"
                  "                 [--dump ADDR,LEN] [--expect-bytes ADDR=HEX] [--report text|json]\n"
                  "                 [--junit FILE] [-j N] [--vcd FILE] [--back N] [--coverage FILE]\n"
+                 "                 [--last-write ADDR]\n"
                  "       zintu-run LISTING --bus FILE --sweep [--sweep-kinds KIND,...] [--shard K/N] [options]\n"
                  "Loads each listing as Zintu does (the chip reset from zt00.rst), runs it from its first\n"
                  "instruction (or LABEL) until the chip stops, and reports the stop and the registers. A folder\n"
@@ -212,6 +216,8 @@ void print_run_help(std::FILE* to) {
                  "  --max-instructions N  stop the chip once it has executed N instructions (default 10000000)\n"
                  "  --back N              also report the machine N instructions before the end: the\n"
                  "                        registers, DSP's line and the bus phase\n"
+                 "  --last-write ADDR     also report who last wrote the byte at ADDR by the end: the\n"
+                 "                        line, the instruction count, the old and the new byte\n"
                  "  --bus FILE            the SCSI bus and its targets from a bus description (TOML),\n"
                  "                        and the host rules of its [[host]] tables (or its [host] program)\n"
                  "  --host FILE.lua       a host program in Lua answers the stops (see zintu-run(1))\n"

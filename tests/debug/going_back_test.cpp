@@ -14,6 +14,7 @@
 #include "debug/code_window.h"
 #include "listing/loaded_listing.h"
 #include "sim/machine/machine_state.h"
+#include "debug/assembled_script.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 
@@ -236,6 +237,33 @@ TEST(GoingBack, BackspaceAfterFGoesBackToWhereFBegan) {
     EXPECT_EQ(s.boxes.size(), 1u);
 }
 
+// A script's write into the screen's video memory goes back with the machine (the chip's
+// view, and what a later read returns); the rest of the screen stays the program's.
+TEST(GoingBack, AScriptsWriteIntoTheScreenGoesBackAndTheProgramsScreenStaysWhole) {
+    AssembledScript script("ABSOLUTE cell = 0x000B8F9E\nz = {0x5A}\nstart:\nMOVE 0x01 TO SRTCHA0\n"
+                           "MOVE MEMORY 1, z, cell\nMOVE 0x02 TO SRTCHA0\nINT 1\n");
+    Harness h;
+    h.press(key::enter);
+    h.press(key::down).press(key::down).press(letter_key('d')).press(letter_key('r'));
+    h.when_on_screen("DMA Interrupt received", key::esc);
+    uint8_t before = 0;
+    h.then([&] {
+        EXPECT_EQ(h.char_at(24, 79), 'Z') << "the script's byte shows on the screen";
+        EXPECT_EQ(h.machine().mem_read(0xB8F9E), 'Z');
+    });
+    h.press(key::backspace);
+    h.then([&] {
+        before = h.char_at(24, 79);
+        EXPECT_NE(before, 'Z') << h.screen_dump();
+        EXPECT_EQ(h.machine().mem_read(0xB8F9E), before) << "a read returns the byte as it stood";
+        EXPECT_TRUE(h.on_screen("D=DSP_LOAD R=RUN")) << "the program's screen is whole" << h.screen_dump();
+        EXPECT_EQ(h.text(listing_top_row + 2, 1, 12), "   3 >>start") << h.screen_dump();
+    });
+    h.press(letter_key('r'));
+    h.when_on_screen("DMA Interrupt received", key::esc);
+    h.then([&] { EXPECT_EQ(h.char_at(24, 79), 'Z') << "forward again, written again"; });
+    h.run(AssembledScript::args());
+}
 
 // The debugger's own state goes back with the machine, as the log has it: H plants its
 // one-time stop after the start key's state is kept, so going back into that run

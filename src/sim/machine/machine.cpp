@@ -42,7 +42,11 @@ public:
 
 protected:
     uint8_t read_other(uint32_t physical) override { return machine_.mem_read(physical); }
-    void write_other(uint32_t physical, uint8_t value) override { machine_.mem_write(physical, value); }
+    void write_other(uint32_t physical, uint8_t value) override {
+        if (physical - video_start < screen_page_bytes)
+            machine_.chip_screen_writes_[physical - video_start] = machine_.siop().engine().instructions();
+        machine_.mem_write(physical, value);
+    }
 
 private:
     Machine& machine_;
@@ -227,6 +231,15 @@ void Machine::advance(uint32_t units) {
 
 void Machine::wait_for_key(uint32_t units) {
     if (siop_->running()) advance(units);
+}
+
+uint64_t Machine::chip_wrote_screen_at(uint32_t offset) const {
+    return offset < screen_page_bytes ? chip_screen_writes_[offset] : 0;
+}
+
+void Machine::forget_chip_screen_writes_after(uint64_t count) {
+    for (uint64_t& at : chip_screen_writes_)
+        if (at > count) at = 0;
 }
 
 uint8_t* Machine::memory_block(uint32_t physical, uint32_t size) {

@@ -109,6 +109,12 @@ public:
     // A line for the chip's trace from whoever drives the machine (a batch host's rule),
     // with the time; nothing without a trace.
     void note_in_trace(const std::string& text);
+    // When the chip last wrote each byte of the screen's page of video memory (its
+    // instruction count then; 0 for never, or before a point gone back to): going back
+    // keeps the program's screen but not what the chip wrote into it since.
+    static constexpr uint32_t screen_page_bytes = 4096;
+    uint64_t chip_wrote_screen_at(uint32_t offset) const;
+    void forget_chip_screen_writes_after(uint64_t count);
     // From now on the chip's runs are counted by instruction (zintu-run --coverage);
     // the counts, or null while none are kept.
     ScriptCoverage& keep_coverage();
@@ -151,6 +157,7 @@ private:
     std::unique_ptr<Waveform> waveform_;
     std::unique_ptr<ScriptCoverage> coverage_;
     uint64_t now_ = 0;
+    std::vector<uint64_t> chip_screen_writes_ = std::vector<uint64_t>(screen_page_bytes, 0);
 };
 
 } // namespace zintu::sim

@@ -119,18 +119,27 @@ void MachineHistory::set_write_watches(const WatchRange* ranges, size_t n) {
 
 std::optional<WatchHit> MachineHistory::write_watch_hit() const { return machine_.write_watch_hit(); }
 
-std::vector<uint8_t> MachineHistory::programs_screen() {
+MachineHistory::ProgramsScreen MachineHistory::programs_screen() {
+    static_assert(Machine::screen_page_bytes == page_size);
     const uint8_t* cells = machine_.memory_block(screen_page * page_size, page_size);
-    return std::vector<uint8_t>(cells, cells + page_size);
+    ProgramsScreen screen{std::vector<uint8_t>(cells, cells + page_size), std::vector<uint64_t>(page_size)};
+    for (uint32_t k = 0; k < page_size; ++k) screen.chip_wrote_at[k] = machine_.chip_wrote_screen_at(k);
+    return screen;
 }
 
 // After going back: the screen the program shows and the watches it set stay its own.
-void MachineHistory::keep_the_programs(const std::vector<uint8_t>& screen) {
+// What the chip wrote into the screen's page after the point went back with the
+// machine: those bytes are the machine's as they stood there.
+void MachineHistory::keep_the_programs(const ProgramsScreen& screen) {
     watch(screen_page * page_size, page_size);
     resync_shadows();
-    std::memcpy(machine_.memory_block(screen_page * page_size, page_size), screen.data(), page_size);
-    std::vector<WatchRange> now = watches_;
-    set_write_watches(now.data(), now.size());
+    uint8_t* cells = machine_.memory_block(screen_page * page_size, page_size);
+    uint64_t now = count();
+    for (uint32_t k = 0; k < page_size; ++k)
+        if (screen.chip_wrote_at[k] <= now) cells[k] = screen.cells[k];
+    machine_.forget_chip_screen_writes_after(now);
+    std::vector<WatchRange> watched = watches_;
+    set_write_watches(watched.data(), watched.size());
 }
 
 void MachineHistory::before_input() {
@@ -299,7 +308,7 @@ BackResult MachineHistory::back_to_instruction(uint64_t target) {
     const Kept* kept = latest_kept_at_or_before(index);
     if (kept == nullptr) return BackResult::no_earlier_state;
 
-    std::vector<uint8_t> screen = programs_screen();
+    ProgramsScreen screen = programs_screen();
     uint64_t kept_at = kept->machine.instructions();
     go_to(index, target);
     last_rerun_ = target - kept_at;
@@ -351,7 +360,7 @@ BackResult MachineHistory::back_to_last_start() {
         // were logged since) is not one to go back to: the one before it is.
         if (!it->start_mark || it->entry >= end || it->machine.instructions() >= now) continue;
         if (now - it->machine.instructions() > limits_.instructions) return BackResult::no_earlier_state;
-        std::vector<uint8_t> screen = programs_screen();
+        ProgramsScreen screen = programs_screen();
         uint64_t entry = it->entry;
         {
             ReplaySilence silence(machine_);

@@ -29,9 +29,10 @@
 //
 // What stays as it is on going back: the screen the program shows (the first page of
 // video memory is put back as it was, so every window stays whole; the machine re-runs
-// with the screen as it was then), the bus monitor, and the trace, which is silent
-// while the history re-runs and gets a line for each step back and for the first start
-// after it.
+// with the screen as it was then) but for the bytes the chip wrote there after the
+// point, which go back with the machine (Machine::chip_wrote_screen_at); the bus
+// monitor; and the trace, which is silent while the history re-runs and gets a line for
+// each step back and for the first start after it.
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -200,8 +201,12 @@ private:
     void replay(const Entry& entry);
     void truncate(uint64_t entry);
     void mark_trace(uint64_t from, uint64_t to, uint64_t kept_at);
-    std::vector<uint8_t> programs_screen();
-    void keep_the_programs(const std::vector<uint8_t>& screen);
+    struct ProgramsScreen {
+        std::vector<uint8_t> cells;          // the screen's page as the program shows it
+        std::vector<uint64_t> chip_wrote_at; // when the chip last wrote each byte of it
+    };
+    ProgramsScreen programs_screen();
+    void keep_the_programs(const ProgramsScreen& screen);
     static std::size_t payload_bytes(const Payload& payload);
     static std::size_t entry_bytes(const Entry& entry);
 

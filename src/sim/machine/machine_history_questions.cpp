@@ -165,7 +165,7 @@ BackResult MachineHistory::back_to_last_stop(const std::vector<uint32_t>& breakp
     probe.fetch_below = at_stop && now > 0 ? now - 1 : now;
     probe.write_below = now;
     probe.program_writes = false;
-    std::vector<uint8_t> screen = programs_screen();
+    ProgramsScreen screen = programs_screen();
     std::optional<FoundWrite> found;
     std::size_t lowest = no_kept;
     {
@@ -222,7 +222,7 @@ ByteWriteAnswer MachineHistory::answer_about(uint32_t physical, bool go_there) {
     }
     log_pointer_writes();  // the program's latest writes are inputs like the others
     uint64_t now = count(), end = end_entry();
-    std::vector<uint8_t> screen = programs_screen();
+    ProgramsScreen screen = programs_screen();
     std::size_t lowest = no_kept;
     bool searched_all = true;
     std::optional<FoundWrite> found;
