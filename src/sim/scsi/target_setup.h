@@ -15,7 +15,8 @@ enum class DisconnectWhen : uint8_t { never, after_command, during_data, both };
 enum class SdtrAnswer : uint8_t { agree, async, reject };
 enum class TagOrder : uint8_t { in_order, reversed };
 
-enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset, medium_error, write_protect, not_ready };
+enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset, medium_error, write_protect, not_ready,
+                                 reselect_no_identify, reselect_wrong_lun, reselect_wrong_tag };
 
 // A fault armed from the target's Nth selection on (counting every selection of it
 // from 1, answered or not), or from a simulated time on. Busy and no-answer take the
@@ -23,7 +24,9 @@ enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset,
 // as `phase` begins (parity on its `byte`th byte, counting from 1); not-ready answers
 // the next `times` commands but INQUIRY and REQUEST SENSE with CHECK CONDITION, NOT
 // READY, becoming ready (2/04/01); medium-error and write-protect stay for good once
-// armed.
+// armed; the reselect kinds spoil the messages of the next `times` reselections (no
+// IDENTIFY, IDENTIFY with a LUN the command did not come with, a queue tag nobody
+// sent), the command going on after them.
 struct FaultSetup {
     FaultKind kind = FaultKind::busy;
     uint32_t at_command = 1;
