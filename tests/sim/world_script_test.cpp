@@ -392,5 +392,58 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Defaults, ::testing::Values(
     DefaultsScript{"SxferOffsetOnAnAsynchronousTarget", 0x08, 0x80}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- the agreed period sets the speed of the data phases ---
+
+struct SpeedCase {
+    const char* name;
+    const char* sdtr;       // the target's answer
+    uint8_t asked_period;   // in the chip's SDTR (4 ns units)
+    uint8_t sxfer;
+    uint64_t data_in_us;    // 4096 bytes, rounded up; the move's own fetch comes on top
+};
+
+class DataSpeed : public ::testing::TestWithParam<SpeedCase> {};
+
+// Phase changes, stamped as a monitor hears them.
+struct PhaseTimes final : sim::BusMonitor {
+    void event(uint64_t time, const sim::BusEvent& e) override {
+        if (e.kind == sim::BusEventKind::phase) phases.push_back({e.phase, time});
+    }
+    uint64_t at(sim::ScsiPhase phase) const {
+        for (const auto& [p, t] : phases)
+            if (p == phase) return t;
+        return ~uint64_t(0);
+    }
+    std::vector<std::pair<sim::ScsiPhase, uint64_t>> phases;
+};
+
+TEST_P(DataSpeed, OneBytePerAgreedPeriodAndPerMicrosecondAsynchronously) {
+    for (uint32_t slice : {100u, 100'000u}) {
+        BusRig rig(std::string("[[target]]\nid = 0\nsdtr = \"") + GetParam().sdtr + "\"\nsdtr_period = 25\nsdtr_offset = 8\n");
+        PhaseTimes times;
+        rig->machine.scsi_bus().set_monitor(&times);
+        rig->bytes(identify_at, {0x80, 0x01, 0x03, 0x01, GetParam().asked_period, 8});
+        rig->bytes(cdb_at, {0x28, 0, 0, 0, 0, 0, 0, 0, 8, 0});
+        rig->set(SXFER, GetParam().sxfer);
+        rig->words(script_base, {select_atn(0x01), 0, move_when(msg_out, 6), identify_at, move_when(msg_in, 5),
+                                 message_at, clear_ack, 0, move_when(command, 10), cdb_at,
+                                 move_when(data_in, 4096), buffer_at, move_when(status, 1), status_at,
+                                 move_when(msg_in, 1), message_at, clear_ack, 0, wait_disconnect, 0, int_always, 1});
+        rig->start(script_base);
+        ASSERT_TRUE(rig->run_to_stop(10'000'000, slice));
+        rig->machine.scsi_bus().set_monitor(nullptr);
+        EXPECT_EQ(rig->get(DSTAT), 0x84) << "slice " << slice;
+        uint64_t took = times.at(sim::ScsiPhase::status) - times.at(sim::ScsiPhase::data_in);
+        EXPECT_GE(took, GetParam().data_in_us) << "slice " << slice;
+        EXPECT_LE(took, GetParam().data_in_us + 1) << "slice " << slice;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Agreements, DataSpeed, ::testing::Values(
+    SpeedCase{"Asynchronous", "async", 25, 0x00, 4096},
+    SpeedCase{"TheTargetsPeriod", "agree", 12, 0x08, 410},    // 100 ns: 409.6 us
+    SpeedCase{"TheChipsLongerPeriod", "agree", 50, 0x08, 820}),  // 200 ns: 819.2 us
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zintu::test

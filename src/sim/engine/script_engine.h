@@ -6,7 +6,8 @@
 // simulated PC (`Bus::advance`). The rate is fixed, so the same keys and the same
 // listing always give the same run:
 //   - every instruction (fetch and execute)           1 unit
-//   - every byte moved on the SCSI bus                 1 unit
+//   - every byte moved on the SCSI bus                 1 unit; in a synchronous data
+//     phase the agreed period (4 ns units) per byte, counted in ns within the move
 //   - a memory move                                    1 unit per 4 bytes
 //   - a selection nobody answers times out after 250 000 units (250 ms)
 //   - the watchdog: DWT x 1000 units (DWT milliseconds) of waiting (a selection that
@@ -182,6 +183,8 @@ private:
         bool first_byte = false;  // block move in: the next byte is the move's first
         bool mode_checked = false;  // block move: SXFER checked against the target's mode
         bool parity_seen = false;   // block move: a byte with bad parity moved (halt deferred)
+        uint32_t byte_ns = 1000;    // block move: what each byte takes (a synchronous data phase: its period)
+        uint32_t ns_carry = 0;      // block move: ns spent short of a whole unit
         uint32_t instruction = 0;   // where the instruction in progress was fetched
     };
 
@@ -197,6 +200,7 @@ private:
     void continue_block_move();
     uint8_t receive_byte(bool last);
     uint8_t send_byte(bool last);
+    void spend_byte_time();
     void left_unexpectedly();
 
     // SELECT, WAIT DISCONNECT, WAIT RESELECT, SET, CLEAR (script_engine_scsi_io.cpp).

@@ -43,6 +43,8 @@ void ScriptEngine::execute_block_move(const DecodedInstruction& d) {
     state_.first_byte = true;
     state_.mode_checked = false;
     state_.parity_seen = false;
+    state_.byte_ns = ScsiBus::asynchronous_byte_ns;
+    state_.ns_carry = 0;
     state_.step = Step::block_move;
     trace_.begin_transfer(is_input(ScsiPhase(state_.move_phase)));
 }
@@ -79,6 +81,18 @@ uint8_t ScriptEngine::send_byte(bool last) {
     return byte;
 }
 
+// A byte's time: a unit asynchronously; a synchronous byte its period, whole units
+// spent as the periods add up to them.
+void ScriptEngine::spend_byte_time() {
+    if (state_.byte_ns == ScsiBus::asynchronous_byte_ns) {
+        state_.credit -= units_per_scsi_byte;
+        return;
+    }
+    state_.ns_carry += state_.byte_ns;
+    state_.credit -= state_.ns_carry / ScsiBus::asynchronous_byte_ns;
+    state_.ns_carry %= ScsiBus::asynchronous_byte_ns;
+}
+
 void ScriptEngine::continue_block_move() {
     const bool inbound = is_input(ScsiPhase(state_.move_phase));
     while (state_.remaining > 0) {
@@ -93,9 +107,12 @@ void ScriptEngine::continue_block_move() {
         }
         if (!state_.mode_checked) {
             state_.mode_checked = true;
-            if (state_.move_phase <= uint8_t(ScsiPhase::data_in) && scsi_.transfer_mode_mismatch(regs_[SXFER])) {
-                set_progress(state_.remaining, state_.address);
-                return stop_scsi(sstat0_bit::gross_error);
+            if (state_.move_phase <= uint8_t(ScsiPhase::data_in)) {
+                if (scsi_.transfer_mode_mismatch(regs_[SXFER])) {
+                    set_progress(state_.remaining, state_.address);
+                    return stop_scsi(sstat0_bit::gross_error);
+                }
+                state_.byte_ns = scsi_.data_byte_ns();
             }
         }
         tell_bus_time();
@@ -105,7 +122,7 @@ void ScriptEngine::continue_block_move() {
         uint8_t byte = inbound ? receive_byte(last) : send_byte(last);
         trace_.byte(byte);
         const uint32_t left = --state_.remaining, next = ++state_.address;
-        state_.credit -= units_per_scsi_byte;
+        spend_byte_time();
         if (inbound) write_memory(at, byte);
         if (stopped_by_own_write(left, next)) return;
         set_progress(left, next);

@@ -268,6 +268,12 @@ bool ScsiBus::transfer_mode_mismatch(uint8_t sxfer) const {
     return synchronous != ((sxfer & 0x0F) != 0);
 }
 
+uint32_t ScsiBus::data_byte_ns() const {
+    ScsiTarget* target = connected_target();
+    uint8_t period = target != nullptr && target->synchronous_offset() != 0 ? target->synchronous_period() : 0;
+    return period != 0 ? uint32_t(period) * 4 : asynchronous_byte_ns;
+}
+
 void ScsiBus::report_fault(int target_id, const char* what) {
     if (!monitored_) return;
     BusEvent event;

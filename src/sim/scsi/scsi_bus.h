@@ -43,6 +43,7 @@ class ScsiBus {
 public:
     static constexpr int id_count = 8;
     static constexpr uint64_t reselection_timeout_units = 250'000;  // 250 ms
+    static constexpr uint32_t asynchronous_byte_ns = 1000;
 
     ScsiBus();
 
@@ -87,6 +88,9 @@ public:
     // Whether a data transfer with this SXFER offset (its low four bits) disagrees
     // with what the connected target agreed.
     bool transfer_mode_mismatch(uint8_t sxfer) const;
+    // How long a data phase byte takes with the connected target, in ns: its agreed
+    // period when synchronous, else 1000 (1 us).
+    uint32_t data_byte_ns() const;
     bool take_reset_by_target();                   // true once after a target drove RST
     // A target tells what fault it applies (for the monitor).
     void report_fault(int target_id, const char* what);

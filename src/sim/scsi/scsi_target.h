@@ -46,6 +46,8 @@ public:
     // Data phases run synchronously at this offset (0: asynchronous); whether the
     // initiator's setting is checked against it.
     virtual uint8_t synchronous_offset() const { return 0; }
+    // The agreed period, in the SDTR message's 4 ns units (0: asynchronous).
+    virtual uint8_t synchronous_period() const { return 0; }
     virtual bool checks_transfer_mode() const { return false; }
     // The byte the target drives now (in an in phase) carries a parity error.
     virtual bool parity_error() const { return false; }

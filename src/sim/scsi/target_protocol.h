@@ -62,6 +62,7 @@ public:
     void reselected() override;
     void reselection_timed_out() override;
     uint8_t synchronous_offset() const override { return s_.sync_offset; }
+    uint8_t synchronous_period() const override { return s_.sync_offset != 0 ? s_.sync_period : 0; }
     bool checks_transfer_mode() const override { return setup_.checks_transfer_mode; }
     bool parity_error() const override { return parity_on_byte() && is_input(s_.phase); }
     bool drives_reset() const override { return s_.drives_reset; }
