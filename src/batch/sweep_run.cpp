@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "batch/json_report.h"
+#include "batch/stop_cause_words.h"
 #include "listing/symbols.h"
 
 namespace zintu {
@@ -43,12 +44,6 @@ const std::vector<uint8_t>& final_block(const WrittenBlocks& run, const WrittenB
     return own != run.end() ? own->second.after : other.at(key).before;
 }
 
-std::string words_of(const nlohmann::ordered_json& bits) {
-    std::string words;
-    for (const auto& bit : bits) words += (words.empty() ? "" : ", ") + bit.get<std::string>();
-    return words;
-}
-
 // How a run ended in the sweep's words: the stop itself where the run's summary gives
 // what was expected instead (the fault-free run says that). Read from the run's JSON
 // report (batch/json_report.h), whose keys are fixed.
@@ -59,8 +54,8 @@ std::string how_it_ended(const BatchResult& r, const nlohmann::ordered_json& jso
     const nlohmann::ordered_json& s = json["stop"];
     std::string stop = s.value("ran_off_end", false) ? "ran off the end of the script"
                        : s.value("interrupt", false) ? "INT " + hex(s.value("dsps", 0u))
-                       : s.value("sstat0", 0u) != 0  ? "SCSI stop (" + words_of(s["sstat0_bits"]) + ")"
-                                                     : "DMA stop (" + words_of(s["dstat_bits"]) + ")";
+                       : (s.value("sstat0", 0u) != 0 ? "SCSI stop: " : "DMA stop: ") +
+                             stop_cause_words(uint8_t(s.value("dstat", 0u)), uint8_t(s.value("sstat0", 0u)));
     auto line_words = [&](const char* line, const char* text, const char* what) {
         return std::string(what) + " line " + std::to_string(s[line].get<unsigned>()) + ": " + s[text].get<std::string>();
     };

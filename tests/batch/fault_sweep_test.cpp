@@ -151,7 +151,7 @@ TEST_F(FaultSweep, EachFaultAtEachPointEndsInItsOutcome) {
     // What differs, and how the others ended, in the table's own words.
     EXPECT_TRUE(contains(table_line(r.out, reader_rows[17]), "memory differs at 0x20020-0x2022f (513 bytes, from scsi_status)"))
         << r.out;
-    EXPECT_TRUE(contains(table_line(r.out, reader_rows[1]), "SCSI stop (SCSI bus Timeout)")) << r.out;
+    EXPECT_TRUE(contains(table_line(r.out, reader_rows[1]), "SCSI stop: selection timeout (SSTAT0 0x20)")) << r.out;
     EXPECT_TRUE(contains(table_line(r.out, reader_rows[3]), "instruction limit reached")) << r.out;
     EXPECT_TRUE(contains(r.out, "sweep: 19 runs: 2 recovered, 10 failed cleanly, 5 hung, 2 data differs\n")) << r.out;
 }
@@ -318,8 +318,8 @@ TEST_F(FaultSweep, OfTheShippedScriptNamesThePathsItDoesNotRecoverFrom) {
     ToolRun r = run(std::string(ZINTU_DATA_DIR) + "/DISC.LIS --bus " + ZINTU_DATA_DIR +
                     "/bus-example.toml --sweep --registers parity.txt");
     EXPECT_EQ(r.status, 0) << r.err;  // nothing hangs, nothing differs silently
-    EXPECT_TRUE(contains(r.out, "ID 0 command 1 READ(10) blocks 0-7, DATA_IN (2048 bytes) failed cleanly  SCSI stop "
-                                "(Parity Error)"))
+    EXPECT_TRUE(contains(r.out, "ID 0 command 1 READ(10) blocks 0-7, DATA_IN (2048 bytes) failed cleanly  SCSI stop: "
+                                "parity error (SSTAT0 0x01)"))
         << r.out;
     EXPECT_TRUE(contains(r.out, "sweep: 19 runs: 1 recovered, 18 failed cleanly, 0 hung, 0 data differs")) << r.out;
 }

@@ -121,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
     BadFile{"UnknownTargetKey", "[[target]]\nid = 0\ncolour = \"red\"\n",
             "3: unknown key target.colour (target takes id, image, blocks, block_size, read_only, vendor, product, "
             "revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, sdtr_period, "
-            "sdtr_offset, tagged, queue_depth, tag_order, unit_attention, reject_identify, fault)"},
+            "sdtr_offset, tagged, queue_depth, tag_order, unit_attention, reject_identify, start_sdtr, fault)"},
     BadFile{"MisspelledTargetKey", "[[target]]\nid = 0\nimgae = \"x.img\"\n",
             "3: unknown key target.imgae: did you mean image? (target takes id, image, blocks, block_size, read_only, "
             "vendor, product, revision, disconnect, disconnect_blocks, reselect_delay_us, restore_pointers, sdtr, "
-            "sdtr_period, sdtr_offset, tagged, queue_depth, tag_order, unit_attention, reject_identify, fault)"},
+            "sdtr_period, sdtr_offset, tagged, queue_depth, tag_order, unit_attention, reject_identify, start_sdtr, fault)"},
     BadFile{"MisspelledTopKey", "targett = 1\n[[target]]\nid = 0\n",
             "1: unknown key targett: did you mean target? (the file takes target, host)"},
     BadFile{"FaultPastTheLastBlock",

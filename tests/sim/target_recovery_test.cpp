@@ -391,6 +391,55 @@ TEST_F(Recovery, ATargetThatRejectsIdentifyNeverDisconnects) {
     EXPECT_EQ(t.status, good);
 }
 
+// --- a target that negotiates itself ---
+
+struct OwnSdtrCase {
+    const char* name;
+    Bytes answer;           // what the initiator sends, ATN raised on the SDTR's last byte; empty: no ATN
+    uint8_t offset, period;  // the agreement after it
+};
+
+class OwnSdtr : public Recovery, public ::testing::WithParamInterface<OwnSdtrCase> {};
+
+TEST_P(OwnSdtr, TheInitiatorsAnswerSetsTheAgreement) {
+    TargetSetup s;
+    s.start_sdtr = true;
+    ScsiDisk& d = add(s);
+    ASSERT_TRUE(bus.select(0x01, TestInitiator::own_id_mask, true));
+    ASSERT_EQ(initiator.send(P::message_out, {0x80}), 1u);
+    const Bytes& answer = GetParam().answer;
+    EXPECT_EQ(initiator.receive(P::message_in, 5, !answer.empty()), (Bytes{0x01, 3, 0x01, 25, 8}));
+    if (!answer.empty()) {
+        bus.set_attention(true);
+        bus.release_acknowledge();
+    }
+    Transcript rest = initiator.follow(answer, test_unit_ready);
+    EXPECT_EQ(rest.status, good);
+    EXPECT_EQ(rest.message_in, Bytes{complete}) << "an answer gets no answer";
+    EXPECT_EQ(d.synchronous_offset(), GetParam().offset);
+    EXPECT_EQ(d.state().sync_period, GetParam().period);
+    Transcript again = initiator.run(0, {0x80}, test_unit_ready);
+    EXPECT_EQ(again.message_in, Bytes{complete}) << "once, until a reset";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OwnSdtr, ::testing::Values(
+    OwnSdtrCase{"Slower", {0x01, 3, 0x01, 50, 4}, 4, 50},
+    OwnSdtrCase{"Faster", {0x01, 3, 0x01, 12, 15}, 8, 25},
+    OwnSdtrCase{"Asynchronous", {0x01, 3, 0x01, 25, 0}, 0, 25},
+    OwnSdtrCase{"Rejected", {reject}, 0, 0},
+    OwnSdtrCase{"Unanswered", {}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Recovery, AnInitiatorsSdtrBeforeTheTargetsOwnIsAnsweredOnce) {
+    TargetSetup s;
+    s.start_sdtr = true;
+    s.sdtr = SdtrAnswer::agree;
+    ScsiDisk& d = add(s);
+    Transcript t = initiator.run(0, {0x80, 0x01, 0x03, 0x01, 50, 4}, test_unit_ready);
+    EXPECT_EQ(t.message_in, (Bytes{0x01, 3, 0x01, 50, 4, complete}));
+    EXPECT_EQ(d.synchronous_offset(), 4);
+}
+
 // --- medium errors ---
 
 TEST_F(Recovery, AReadMovesTheGoodBlocksBeforeTheBadOneAndNamesIt) {

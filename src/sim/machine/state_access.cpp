@@ -69,14 +69,11 @@ void StateAccess::hash_chip(Siop& chip, const Feed& feed) {
 }
 
 void StateAccess::hash_bus(ScsiBus& bus, const Feed& feed) {
-    feed_value(feed, bus.connected_id_);
-    for (bool b : {bus.atn_, bus.ack_, bus.target_acknowledged_, bus.selecting_, bus.reset_by_target_,
-                   bus.by_reselection_, bus.initiator_parity_bad_})
-        feed_value(feed, b);
-    feed_value(feed, bus.selection_ids_);
-    feed_value(feed, bus.initiator_data_);
-    feed_value(feed, bus.reselecting_id_);
-    feed_value(feed, bus.reselection_ids_);
+    // The lines' value whole, but for the times in it, left out as the machine's is.
+    ScsiBus::State lines = bus.state();
+    lines.time = 0;
+    lines.reselection_started = 0;
+    hash_state(feed, lines);
 }
 
 void StateAccess::hash_targets(Machine& machine, const Feed& feed) {

@@ -135,7 +135,7 @@ TargetSetup read_target(const toml::table& t, const std::string& folder, const s
     Table r(t, "target",
             {"id", "image", "blocks", "block_size", "read_only", "vendor", "product", "revision", "disconnect",
              "disconnect_blocks", "reselect_delay_us", "restore_pointers", "sdtr", "sdtr_period", "sdtr_offset",
-             "tagged", "queue_depth", "tag_order", "unit_attention", "reject_identify", "fault"});
+             "tagged", "queue_depth", "tag_order", "unit_attention", "reject_identify", "start_sdtr", "fault"});
     TargetSetup s;
     if (r.find("id") == nullptr) refuse(t, "target needs an id, from 0 to 7");
     r.integer("id", s.id, 0, 7);
@@ -165,6 +165,7 @@ TargetSetup read_target(const toml::table& t, const std::string& folder, const s
     r.choice<TagOrder>("tag_order", s.tag_order, {{"in-order", TagOrder::in_order}, {"reversed", TagOrder::reversed}});
     r.boolean("unit_attention", s.unit_attention);
     r.boolean("reject_identify", s.reject_identify);
+    r.boolean("start_sdtr", s.start_sdtr);
     for (const toml::table* fault : tables(r.find("fault"), "target.fault")) {
         s.faults.push_back(read_fault(*fault));
         uint64_t blocks = disk_blocks(s);

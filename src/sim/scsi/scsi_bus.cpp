@@ -32,9 +32,9 @@ void ScsiBus::attach(uint8_t id, ScsiTarget& target) {
 }
 
 void ScsiBus::detach(uint8_t id) {
-    if (connected_id_ == (id & 7)) {
-        connected_id_ = -1;
-        ++frees_;
+    if (s_.connected_id == (id & 7)) {
+        s_.connected_id = -1;
+        ++s_.frees;
     }
     targets_[id & 7] = nullptr;
 }
@@ -45,7 +45,7 @@ void ScsiBus::reset() {
         BusEvent event;
         event.kind = BusEventKind::bus_reset;
         tell(std::move(event));
-        monitor_->lines_changed(time_, BusLines{control_lines(), data_lines(), true});
+        monitor_->lines_changed(s_.time, BusLines{control_lines(), data_lines(), true});
     }
     for (ScsiTarget* target : targets_)
         if (target != nullptr) target->reset();
@@ -59,31 +59,31 @@ void ScsiBus::reset_by_target(int id) {
         event.kind = BusEventKind::bus_reset;
         event.target = id;
         tell(std::move(event));
-        monitor_->lines_changed(time_, BusLines{control_lines(), data_lines(), true});
+        monitor_->lines_changed(s_.time, BusLines{control_lines(), data_lines(), true});
     }
     for (ScsiTarget* target : targets_)
         if (target != nullptr) target->reset_by_target();
-    reset_by_target_ = true;
+    s_.reset_by_target = true;
     reset_lines();
 }
 
 bool ScsiBus::take_reset_by_target() {
-    bool was = reset_by_target_;
-    reset_by_target_ = false;
+    bool was = s_.reset_by_target;
+    s_.reset_by_target = false;
     return was;
 }
 
 void ScsiBus::reset_lines() {
-    connected_id_ = -1;
-    ++frees_;
-    reselecting_id_ = -1;
-    reselection_ids_ = 0;
-    atn_ = false;
-    ack_ = false;
-    target_acknowledged_ = false;
-    selecting_ = false;
-    selection_ids_ = 0;
-    initiator_data_ = 0;
+    s_.connected_id = -1;
+    ++s_.frees;
+    s_.reselecting_id = -1;
+    s_.reselection_ids = 0;
+    s_.atn = false;
+    s_.ack = false;
+    s_.target_acknowledged = false;
+    s_.selecting = false;
+    s_.selection_ids = 0;
+    s_.initiator_data = 0;
     message_bytes_.clear();
     disconnect_message_ = false;
     if (monitored_) {
@@ -97,10 +97,10 @@ void ScsiBus::reset_lines() {
 // initiator already holds (SET ATN) is on the bus during the selection too.
 bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool attention) {
     if (connected() || reselecting()) return false;
-    attention = attention || atn_;
-    atn_ = attention;
-    ack_ = false;
-    target_acknowledged_ = false;
+    attention = attention || s_.atn;
+    s_.atn = attention;
+    s_.ack = false;
+    s_.target_acknowledged = false;
     uint8_t wanted = target_id_mask & uint8_t(~initiator_id_mask);
     if (monitored_) {
         BusEvent arbitration;
@@ -117,72 +117,72 @@ bool ScsiBus::select(uint8_t target_id_mask, uint8_t initiator_id_mask, bool att
     for (int id = id_count - 1; id >= 0; --id) {
         if (!(wanted & (1u << id)) || targets_[id] == nullptr) continue;
         if (!targets_[id]->answers_selection()) break;
-        selecting_ = false;
-        selection_ids_ = 0;
-        connected_id_ = id;
-        by_reselection_ = false;
+        s_.selecting = false;
+        s_.selection_ids = 0;
+        s_.connected_id = id;
+        s_.by_reselection = false;
         const int initiator = highest_id(initiator_id_mask);
         targets_[id]->selected(attention, initiator < 0 ? uint8_t(0) : uint8_t(1u << initiator));
         after_target_call(id);
         return true;
     }
-    selecting_ = true;
-    selection_ids_ = target_id_mask | initiator_id_mask;
+    s_.selecting = true;
+    s_.selection_ids = target_id_mask | initiator_id_mask;
     observe();
     return false;
 }
 
 void ScsiBus::end_selection() {
-    if (monitored_ && selecting_) {
+    if (monitored_ && s_.selecting) {
         BusEvent event;
         event.kind = BusEventKind::selection_timeout;
-        event.initiator = highest_id(selection_ids_);
-        event.target = lowest_id(selection_ids_);
+        event.initiator = highest_id(s_.selection_ids);
+        event.target = lowest_id(s_.selection_ids);
         tell(std::move(event));
     }
-    selecting_ = false;
-    selection_ids_ = 0;
+    s_.selecting = false;
+    s_.selection_ids = 0;
     start_due_reselection();
     observe();
 }
 
 void ScsiBus::set_attention(bool asserted) {
-    atn_ = asserted;
+    s_.atn = asserted;
     if (ScsiTarget* target = connected_target()) target->set_attention(asserted);
     observe();
 }
 
 void ScsiBus::set_initiator_data(uint8_t byte) {
-    initiator_data_ = byte;
+    s_.initiator_data = byte;
     observe();
 }
 
 // ACK only means something to a target that is asking for a byte; asserted at any
 // other moment it is just a line the initiator holds.
 void ScsiBus::acknowledge() {
-    if (ack_) return;
-    ack_ = true;
+    if (s_.ack) return;
+    s_.ack = true;
     ScsiTarget* target = connected_target();
     if (target == nullptr || !target->requesting()) {
         observe();
         return;
     }
-    target_acknowledged_ = true;
-    if (monitored_) record_byte(is_input(target->phase()) ? target->data() : initiator_data_, target->phase());
+    s_.target_acknowledged = true;
+    if (monitored_) record_byte(is_input(target->phase()) ? target->data() : s_.initiator_data, target->phase());
     const bool in = is_input(target->phase());
-    target->acknowledge(in ? 0 : initiator_data_, !in && initiator_parity_bad_);
-    after_target_call(connected_id_);
+    target->acknowledge(in ? 0 : s_.initiator_data, !in && s_.initiator_parity_bad);
+    after_target_call(s_.connected_id);
 }
 
 void ScsiBus::release_acknowledge() {
-    if (!ack_) return;
-    ack_ = false;
-    if (!target_acknowledged_) {
+    if (!s_.ack) return;
+    s_.ack = false;
+    if (!s_.target_acknowledged) {
         observe();
         return;
     }
-    target_acknowledged_ = false;
-    int id = connected_id_;
+    s_.target_acknowledged = false;
+    int id = s_.connected_id;
     if (ScsiTarget* target = connected_target()) target->release_acknowledge();
     after_target_call(id);
 }
@@ -197,11 +197,11 @@ void ScsiBus::after_target_call(int id) {
 // ---- reselection ----
 
 void ScsiBus::advance_to(uint64_t time) {
-    time_ = std::max(time_, time);
-    if (reselecting() && time_ >= reselection_started_ + reselection_timeout_units) {
-        ScsiTarget* target = targets_[reselecting_id_];
-        reselecting_id_ = -1;
-        reselection_ids_ = 0;
+    s_.time = std::max(s_.time, time);
+    if (reselecting() && s_.time >= s_.reselection_started + reselection_timeout_units) {
+        ScsiTarget* target = targets_[s_.reselecting_id];
+        s_.reselecting_id = -1;
+        s_.reselection_ids = 0;
         if (target != nullptr) target->reselection_timed_out();
         observe();
     }
@@ -211,13 +211,13 @@ void ScsiBus::advance_to(uint64_t time) {
 // A free bus is arbitrated for by the targets whose reselection is due; the highest ID
 // wins.
 void ScsiBus::start_due_reselection() {
-    if (connected() || selecting_ || reselecting()) return;
+    if (connected() || s_.selecting || reselecting()) return;
     for (int id = id_count - 1; id >= 0; --id) {
         ScsiTarget* target = targets_[id];
-        if (target == nullptr || target->reselection_due() > time_) continue;
-        reselecting_id_ = id;
-        reselection_started_ = time_;
-        reselection_ids_ = uint8_t(1u << id) | target->reselection_initiator();
+        if (target == nullptr || target->reselection_due() > s_.time) continue;
+        s_.reselecting_id = id;
+        s_.reselection_started = s_.time;
+        s_.reselection_ids = uint8_t(1u << id) | target->reselection_initiator();
         if (monitored_) {
             BusEvent arbitration;
             arbitration.kind = BusEventKind::arbitration;
@@ -236,8 +236,8 @@ void ScsiBus::start_due_reselection() {
 
 // While the bus is taken, its freeing starts what is due; nothing waits for a time.
 uint64_t ScsiBus::next_event_time() const {
-    if (reselecting()) return reselection_started_ + reselection_timeout_units;
-    if (connected() || selecting_) return ScsiTarget::never;
+    if (reselecting()) return s_.reselection_started + reselection_timeout_units;
+    if (connected() || s_.selecting) return ScsiTarget::never;
     uint64_t next = ScsiTarget::never;
     for (ScsiTarget* target : targets_)
         if (target != nullptr) next = std::min(next, target->reselection_due());
@@ -246,11 +246,11 @@ uint64_t ScsiBus::next_event_time() const {
 
 bool ScsiBus::answer_reselection() {
     if (!reselecting()) return false;
-    int id = reselecting_id_;
-    reselecting_id_ = -1;
-    reselection_ids_ = 0;
-    connected_id_ = id;
-    by_reselection_ = true;
+    int id = s_.reselecting_id;
+    s_.reselecting_id = -1;
+    s_.reselection_ids = 0;
+    s_.connected_id = id;
+    s_.by_reselection = true;
     targets_[id]->reselected();
     after_target_call(id);
     return true;
@@ -279,7 +279,7 @@ void ScsiBus::report_fault(int target_id, const char* what) {
 
 bool ScsiBus::connected() const { return connected_target() != nullptr; }
 
-int ScsiBus::connected_id() const { return connected() ? connected_id_ : -1; }
+int ScsiBus::connected_id() const { return connected() ? s_.connected_id : -1; }
 
 bool ScsiBus::requesting() const {
     ScsiTarget* target = connected_target();
@@ -294,9 +294,9 @@ ScsiPhase ScsiBus::phase() const {
 uint8_t ScsiBus::control_lines() const {
     uint8_t lines = 0;
     if (reselecting()) lines |= scsi_line::sel | scsi_line::io;
-    if (ack_) lines |= scsi_line::ack;
-    if (atn_) lines |= scsi_line::atn;
-    if (selecting_) lines |= scsi_line::sel;
+    if (s_.ack) lines |= scsi_line::ack;
+    if (s_.atn) lines |= scsi_line::atn;
+    if (s_.selecting) lines |= scsi_line::sel;
     if (ScsiTarget* target = connected_target()) {
         lines |= scsi_line::bsy | (static_cast<uint8_t>(target->phase()) & scsi_line::phase_lines);
         if (target->requesting()) lines |= scsi_line::req;
@@ -305,52 +305,34 @@ uint8_t ScsiBus::control_lines() const {
 }
 
 uint8_t ScsiBus::data_lines() const {
-    if (selecting_) return selection_ids_;
-    if (reselecting()) return reselection_ids_;
+    if (s_.selecting) return s_.selection_ids;
+    if (reselecting()) return s_.reselection_ids;
     ScsiTarget* target = connected_target();
     if (target == nullptr) return 0;
-    return is_input(target->phase()) ? target->data() : initiator_data_;
+    return is_input(target->phase()) ? target->data() : s_.initiator_data;
 }
 
 ScsiTarget* ScsiBus::connected_target() const {
-    if (connected_id_ < 0) return nullptr;
-    ScsiTarget* target = targets_[connected_id_];
+    if (s_.connected_id < 0) return nullptr;
+    ScsiTarget* target = targets_[s_.connected_id];
     return target != nullptr && target->busy() ? target : nullptr;
 }
 
 // A target that let go of BSY has left the bus.
 void ScsiBus::notice_bus_free() {
-    if (connected_id_ >= 0 && connected_target() == nullptr) {
-        connected_id_ = -1;
-        ++frees_;
+    if (s_.connected_id >= 0 && connected_target() == nullptr) {
+        s_.connected_id = -1;
+        ++s_.frees;
         start_due_reselection();
     }
 }
 
 // ---- snapshots ----
 
-ScsiBus::State ScsiBus::state() const {
-    return State{connected_id_, atn_, ack_, target_acknowledged_, selecting_, selection_ids_, initiator_data_,
-                 time_, reselecting_id_, reselection_ids_, reselection_started_, reset_by_target_,
-                 by_reselection_, initiator_parity_bad_, frees_};
-}
+ScsiBus::State ScsiBus::state() const { return s_; }
 
 void ScsiBus::restore(const State& s) {
-    connected_id_ = s.connected_id;
-    atn_ = s.atn;
-    ack_ = s.ack;
-    target_acknowledged_ = s.target_acknowledged;
-    selecting_ = s.selecting;
-    selection_ids_ = s.selection_ids;
-    initiator_data_ = s.initiator_data;
-    time_ = s.time;
-    reselecting_id_ = s.reselecting_id;
-    reselection_ids_ = s.reselection_ids;
-    reselection_started_ = s.reselection_started;
-    reset_by_target_ = s.reset_by_target;
-    by_reselection_ = s.by_reselection;
-    initiator_parity_bad_ = s.initiator_parity_bad;
-    frees_ = s.frees;
+    s_ = s;
     phase_bytes_.clear();
     message_bytes_.clear();
     if (monitored_) set_monitor(monitor_);
@@ -368,10 +350,10 @@ void ScsiBus::set_monitor(BusMonitor* monitor) {
     told_control_ = control_lines();
     told_data_ = data_lines();
     told_bad_parity_ = lines_parity_bad();
-    monitor_->lines_changed(time_, BusLines{told_control_, told_data_, false, told_bad_parity_});
+    monitor_->lines_changed(s_.time, BusLines{told_control_, told_data_, false, told_bad_parity_});
 }
 
-void ScsiBus::tell(BusEvent event) { monitor_->event(time_, event); }
+void ScsiBus::tell(BusEvent event) { monitor_->event(s_.time, event); }
 
 // The phase a connection is in, and its end, are told as events; every other change
 // only as lines.
@@ -409,13 +391,13 @@ void ScsiBus::observe_changes() {
     told_control_ = control;
     told_data_ = data;
     told_bad_parity_ = bad_parity;
-    monitor_->lines_changed(time_, BusLines{control, data, false, bad_parity});
+    monitor_->lines_changed(s_.time, BusLines{control, data, false, bad_parity});
 }
 
 bool ScsiBus::lines_parity_bad() const {
     ScsiTarget* target = connected_target();
     if (target == nullptr) return false;
-    return target->parity_fault_on_byte() || (!is_input(target->phase()) && initiator_parity_bad_);
+    return target->parity_fault_on_byte() || (!is_input(target->phase()) && s_.initiator_parity_bad);
 }
 
 void ScsiBus::record_byte(uint8_t byte, ScsiPhase phase) {

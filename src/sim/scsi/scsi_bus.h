@@ -59,14 +59,14 @@ public:
     void set_initiator_data(uint8_t byte);         // what the initiator drives in out phases (SODL)
     // The initiator drives even (bad) parity with its bytes (SCNTL1 bit 2): the target
     // sees a parity error on each.
-    void set_initiator_parity_bad(bool bad) { initiator_parity_bad_ = bad; }
+    void set_initiator_parity_bad(bool bad) { s_.initiator_parity_bad = bad; }
     void acknowledge();                            // assert ACK for the byte now on the bus
     void release_acknowledge();
-    bool ack_held() const { return ack_; }
-    bool attention() const { return atn_; }
-    bool selecting() const { return selecting_; }  // SEL held by an unanswered selection
+    bool ack_held() const { return s_.ack; }
+    bool attention() const { return s_.atn; }
+    bool selecting() const { return s_.selecting; }  // SEL held by an unanswered selection
     bool connected() const;                        // some target holds BSY
-    uint32_t frees() const { return frees_; }      // how often a connection has ended (bus free, RST)
+    uint32_t frees() const { return s_.frees; }      // how often a connection has ended (bus free, RST)
     int connected_id() const;                      // its ID, -1 when none
     bool requesting() const;
     ScsiPhase phase() const;
@@ -76,11 +76,11 @@ public:
     // Reselection and the time it depends on.
     void advance_to(uint64_t time);                // starts due reselections, times out unanswered ones
     uint64_t next_event_time() const;              // when advance_to has something to do; never: nothing
-    bool reselecting() const { return reselecting_id_ >= 0; }
-    int reselecting_id() const { return reselecting_id_; }
+    bool reselecting() const { return s_.reselecting_id >= 0; }
+    int reselecting_id() const { return s_.reselecting_id; }
     // The connection came by a reselection the initiator answered (not by its selection).
-    bool reselected_connection() const { return connected() && by_reselection_; }
-    uint8_t reselection_ids() const { return reselection_ids_; }  // on the data lines: both IDs
+    bool reselected_connection() const { return connected() && s_.by_reselection; }
+    uint8_t reselection_ids() const { return s_.reselection_ids; }  // on the data lines: both IDs
     bool answer_reselection();                     // the initiator answers: the target is connected
     // Faults on the lines, for the initiator.
     bool parity_error() const;                     // the byte on the bus now has bad parity
@@ -92,8 +92,8 @@ public:
     void report_fault(int target_id, const char* what);
 
     // Simulated time, in the engine's units; events are stamped with it.
-    void set_time(uint64_t units) { time_ = units; }
-    uint64_t time() const { return time_; }
+    void set_time(uint64_t units) { s_.time = units; }
+    uint64_t time() const { return s_.time; }
     // Null puts back the monitor that does nothing. The monitor is told the lines as
     // they are at once.
     void set_monitor(BusMonitor* monitor);
@@ -137,21 +137,7 @@ private:
     void tell(BusEvent event);
 
     std::array<ScsiTarget*, id_count> targets_{};
-    int connected_id_ = -1;         // the target that won selection, -1 when the bus is free
-    bool atn_ = false;
-    bool ack_ = false;
-    bool target_acknowledged_ = false;  // ACK met a REQ: the target must hear its release
-    bool selecting_ = false;
-    uint8_t selection_ids_ = 0;     // on the data lines while SEL is held
-    uint8_t initiator_data_ = 0;
-    uint64_t time_ = 0;
-    int reselecting_id_ = -1;       // the target reselecting now, -1 when none
-    uint8_t reselection_ids_ = 0;
-    uint64_t reselection_started_ = 0;
-    bool reset_by_target_ = false;
-    bool by_reselection_ = false;
-    bool initiator_parity_bad_ = false;
-    uint32_t frees_ = 0;
+    State s_;  // the lines, as one value
 
     // What the monitor was last told.
     BusMonitor* monitor_;

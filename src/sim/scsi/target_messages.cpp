@@ -43,7 +43,7 @@ void TargetProtocol::end_message() {
         s_.identified = true;
         s_.lun = first & 0x07;
         s_.disconnect_privilege = first & 0x40;
-        return;
+        return start_own_sdtr();
     }
     if (first == scsi_message::extended) {
         bool sync_request = m[1] == 3 && m[2] == scsi_message::synchronous_transfer_request;
@@ -88,8 +88,10 @@ void TargetProtocol::reject_message() {
 // The initiator refuses the message the target sent last.
 void TargetProtocol::message_rejected() {
     const std::vector<uint8_t>& m = s_.last_sent;
-    if (m.size() == 5 && m[0] == scsi_message::extended && m[2] == scsi_message::synchronous_transfer_request)
+    if (m.size() == 5 && m[0] == scsi_message::extended && m[2] == scsi_message::synchronous_transfer_request) {
         s_.sync_offset = 0;
+        s_.sdtr_awaiting = false;
+    }
     if (m.size() == 1 && m[0] == scsi_message::disconnect) s_.disconnect_pending = false;
     s_.last_sent.clear();
 }
@@ -114,8 +116,36 @@ void TargetProtocol::initiator_detected_error() {
     s_.owed.push_back({scsi_message::restore_pointers});
 }
 
+namespace {
+std::vector<uint8_t> sdtr_message(uint8_t period, uint8_t offset) {
+    return {scsi_message::extended, 3, scsi_message::synchronous_transfer_request, period, offset};
+}
+} // namespace
+
+// A target set up to negotiate itself sends its SDTR once after IDENTIFY (again only
+// after a reset); the initiator answers with its own SDTR or with MESSAGE REJECT.
+void TargetProtocol::start_own_sdtr() {
+    if (!setup_.start_sdtr || s_.sdtr_started) return;
+    s_.sdtr_started = true;
+    s_.sdtr_awaiting = true;
+    s_.owed.push_back(sdtr_message(setup_.sdtr_period, setup_.sdtr_offset));
+}
+
 // Agreement is the longer period and the smaller offset; offset 0 is asynchronous.
+// An SDTR that answers the target's own is taken as it stands (no reply); one that
+// comes before the target's own went out takes its place.
 void TargetProtocol::answer_sdtr(uint8_t period, uint8_t offset) {
+    if (s_.sdtr_awaiting) {
+        s_.sdtr_awaiting = false;
+        const std::vector<uint8_t> own = sdtr_message(setup_.sdtr_period, setup_.sdtr_offset);
+        auto pending = std::find(s_.owed.begin(), s_.owed.end(), own);
+        if (pending == s_.owed.end()) {
+            s_.sync_period = std::max(period, setup_.sdtr_period);
+            s_.sync_offset = std::min(offset, setup_.sdtr_offset);
+            return;
+        }
+        s_.owed.erase(pending);
+    }
     switch (setup_.sdtr) {
     case SdtrAnswer::reject:
         s_.sync_offset = 0;
@@ -128,7 +158,7 @@ void TargetProtocol::answer_sdtr(uint8_t period, uint8_t offset) {
     }
     s_.sync_offset = offset;
     s_.sync_period = period;
-    s_.owed.push_back({scsi_message::extended, 3, scsi_message::synchronous_transfer_request, period, offset});
+    s_.owed.push_back(sdtr_message(period, offset));
 }
 
 } // namespace zintu::sim

@@ -196,6 +196,7 @@ void TargetProtocol::enter_next_phase() {
     Command& c = s_.command;
     switch (c.stage) {
     case Stage::command:
+        s_.sdtr_awaiting = false;  // no answer to the target's SDTR: it stays asynchronous
         c.cdb.clear();
         s_.expected = 1;  // until the opcode tells the length
         enter_phase(ScsiPhase::command);

@@ -110,6 +110,7 @@ private:
     void message_rejected();
     void initiator_detected_error();
     void answer_sdtr(uint8_t period, uint8_t offset);
+    void start_own_sdtr();
 
     // The commands kept while disconnected (target_queue.cpp).
     enum class AbortScope : uint8_t { initiator, tag, logical_unit };

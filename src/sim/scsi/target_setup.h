@@ -66,6 +66,7 @@ struct TargetSetup {
     TagOrder tag_order = TagOrder::in_order;
     bool unit_attention = false;
     bool reject_identify = false;  // IDENTIFY gets MESSAGE REJECT: no LUN, no disconnect privilege
+    bool start_sdtr = false;       // after IDENTIFY the target sends its own SDTR (sdtr_period, sdtr_offset)
     // Whether the chip's SXFER must match the agreed transfer mode in data phases: every
     // target checks it, the machine's own disk without a bus file too.
     bool checks_transfer_mode = true;

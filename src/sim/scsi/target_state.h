@@ -105,6 +105,8 @@ struct TargetState {
     uint32_t sense_information = 0;
     bool unit_attention = false;
     uint8_t sync_offset = 0, sync_period = 0;
+    bool sdtr_started = false;               // the target's own SDTR went out since the last reset
+    bool sdtr_awaiting = false;              // ... and the initiator's answer is still to come
     uint32_t selections = 0;
     std::vector<uint32_t> fault_uses;        // per fault of the setup
 };
