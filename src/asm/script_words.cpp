@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chip/register_table.h"
+#include "platform/nearest_word.h"
 
 namespace zintu::assembler {
 
@@ -49,23 +50,6 @@ constexpr std::array<const char*, 19> statement_words{{
     "MOVE", "SELECT", "RESELECT", "WAIT", "SET", "CLEAR", "JUMP", "CALL", "RETURN", "INT", "NOP",
     "DISCONNECT", "ABSOLUTE", "EXTERN", "EXTERNAL", "TABLE", "ARCH", "PROC", "ENTRY",
 }};
-
-// Letters, digits or '_' inserted, dropped or changed, in any letter case.
-size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            bool same = same_word(a.substr(i - 1, 1), b.substr(j - 1, 1));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 std::string_view trimmed_mnemonic(int k) {
     std::string_view m = register_mnemonics[k];
@@ -187,24 +171,11 @@ std::string nearest_words(std::string_view word, WordKind kind) {
         }
         break;
     }
-    // A slip is a few characters: one in three at most, and at least one allowed.
-    size_t allowed = std::max<size_t>(1, word.size() / 3), best = allowed;
-    std::vector<std::string> nearest;
-    for (const std::string& c : candidates) {
-        size_t d = edit_distance(word, c);
-        if (d > best) continue;
-        if (d < best) nearest.clear(), best = d;
-        nearest.push_back(c);
-    }
+    std::vector<std::string_view> nearest = nearest_word_list(word, {candidates.begin(), candidates.end()});
     // Four at most: the bytes of one register (SRTCHA9 is any of SRTCHA0 to SRTCHA3).
     if (nearest.empty() || nearest.size() > 4) return {};
     std::sort(nearest.begin(), nearest.end());
-    std::string text;
-    for (size_t k = 0; k < nearest.size(); ++k) {
-        if (k > 0) text += k + 1 == nearest.size() ? " or " : ", ";
-        text += nearest[k];
-    }
-    return text;
+    return alternatives(nearest);
 }
 
 std::string not_a_register(std::string_view word) {

@@ -27,8 +27,8 @@ size_t edit_distance(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::string nearest_words(std::string_view word, const std::vector<std::string_view>& words) {
-    size_t best = std::max<size_t>(1, word.size() / 3);
+std::vector<std::string_view> nearest_word_list(std::string_view word, const std::vector<std::string_view>& words) {
+    size_t best = std::max<size_t>(1, word.size() / 3);  // a slip of one character in three
     std::vector<std::string_view> nearest;
     for (std::string_view w : words) {
         size_t d = edit_distance(word, w);
@@ -36,13 +36,22 @@ std::string nearest_words(std::string_view word, const std::vector<std::string_v
         if (d < best) nearest.clear(), best = d;
         nearest.push_back(w);
     }
-    if (nearest.empty() || nearest.size() > 3) return {};
+    return nearest;
+}
+
+std::string alternatives(const std::vector<std::string_view>& words) {
     std::string text;
-    for (size_t k = 0; k < nearest.size(); ++k) {
-        if (k > 0) text += k + 1 == nearest.size() ? " or " : ", ";
-        text += nearest[k];
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (k > 0) text += k + 1 == words.size() ? " or " : ", ";
+        text += words[k];
     }
     return text;
+}
+
+std::string nearest_words(std::string_view word, const std::vector<std::string_view>& words) {
+    std::vector<std::string_view> nearest = nearest_word_list(word, words);
+    if (nearest.empty() || nearest.size() > 3) return {};
+    return alternatives(nearest);
 }
 
 } // namespace zintu

@@ -10,4 +10,9 @@ namespace zintu {
 
 std::string nearest_words(std::string_view word, const std::vector<std::string_view>& words);
 
+// The words of the list nearest in spelling, in the list's order, however many; and a
+// list written as alternatives ("a, b or c").
+std::vector<std::string_view> nearest_word_list(std::string_view word, const std::vector<std::string_view>& words);
+std::string alternatives(const std::vector<std::string_view>& words);
+
 } // namespace zintu

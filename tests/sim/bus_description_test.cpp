@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
     BadFile{"FaultWithoutKind", "[[target]]\nid = 0\n[[target.fault]]\ntimes = 2\n", "3: target.fault needs a kind"},
     BadFile{"FaultKindWord", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"fire\"\n",
             "4: target.fault.kind must be one of \"busy\", \"no-answer\", \"parity\", \"disconnect\", \"bus-reset\", "
-            "\"medium-error\", \"write-protect\", \"not-ready\", \"transfer-error\" (not \"fire\")"},
+            "\"medium-error\", \"write-protect\", \"not-ready\", \"reselect-no-identify\", \"reselect-wrong-lun\", "
+            "\"reselect-wrong-tag\", \"transfer-error\" (not \"fire\")"},
     BadFile{"FaultUnknownKey", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"busy\"\nwhen = 3\n",
             "5: unknown key target.fault.when (target.fault takes kind, at_command, at_time_us, times, phase, byte, lba, "
             "opcode, after_blocks)"},

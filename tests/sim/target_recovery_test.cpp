@@ -440,6 +440,46 @@ TEST_F(Recovery, AnInitiatorsSdtrBeforeTheTargetsOwnIsAnsweredOnce) {
     EXPECT_EQ(d.synchronous_offset(), 4);
 }
 
+// --- a bad reselection, for a script's handling of it ---
+
+struct BadReselectionCase {
+    const char* name;
+    FaultKind kind;
+    bool tagged;
+    Bytes message_in;  // of the reselection, COMMAND COMPLETE at the end
+};
+
+class BadReselection : public Recovery, public ::testing::WithParamInterface<BadReselectionCase> {};
+
+TEST_P(BadReselection, SpoilsTheMessagesAndGoesOnWithTheCommand) {
+    TargetSetup s = disconnecting(GetParam().tagged);
+    FaultSetup f;
+    f.kind = GetParam().kind;
+    s.faults.push_back(f);
+    add(s);
+    issue(GetParam().tagged ? 5 : -1, 2);
+    reselect();
+    Transcript t = initiator.follow();
+    EXPECT_EQ(t.message_in, GetParam().message_in);
+    EXPECT_EQ(t.data_in, pattern(2, 1));
+    EXPECT_EQ(t.status, good);
+    issue(GetParam().tagged ? 6 : -1, 3);
+    reselect();
+    Bytes right = {identify_may_disconnect & 0x80};
+    if (GetParam().tagged) right = {0x80, scsi_message::simple_queue_tag, 6};
+    right.push_back(complete);
+    EXPECT_EQ(initiator.follow().message_in, right) << "times = 1: the next one is right";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BadReselection, ::testing::Values(
+    BadReselectionCase{"NoIdentify", FaultKind::reselect_no_identify, false, {complete}},
+    BadReselectionCase{"NoIdentifyTagged", FaultKind::reselect_no_identify, true, {complete}},
+    BadReselectionCase{"WrongLun", FaultKind::reselect_wrong_lun, false, {0x81, complete}},
+    BadReselectionCase{"WrongLunTagged", FaultKind::reselect_wrong_lun, true, {0x81, 0x20, 5, complete}},
+    BadReselectionCase{"WrongTag", FaultKind::reselect_wrong_tag, true, {0x80, 0x20, 0, complete}},
+    BadReselectionCase{"TagOnAnUntaggedCommand", FaultKind::reselect_wrong_tag, false, {0x80, 0x20, 0, complete}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- medium errors ---
 
 TEST_F(Recovery, AReadMovesTheGoodBlocksBeforeTheBadOneAndNamesIt) {

@@ -89,7 +89,11 @@ FaultSetup read_fault(const toml::table& t) {
                         {{"busy", FaultKind::busy}, {"no-answer", FaultKind::no_answer}, {"parity", FaultKind::parity},
                          {"disconnect", FaultKind::disconnect}, {"bus-reset", FaultKind::bus_reset},
                          {"medium-error", FaultKind::medium_error}, {"write-protect", FaultKind::write_protect},
-                         {"not-ready", FaultKind::not_ready}, {"transfer-error", FaultKind::transfer_error}});
+                         {"not-ready", FaultKind::not_ready},
+                         {"reselect-no-identify", FaultKind::reselect_no_identify},
+                         {"reselect-wrong-lun", FaultKind::reselect_wrong_lun},
+                         {"reselect-wrong-tag", FaultKind::reselect_wrong_tag},
+                         {"transfer-error", FaultKind::transfer_error}});
     if (f.find("at_command") != nullptr && f.find("at_time_us") != nullptr)
         refuse(*f.find("at_time_us"), "target.fault takes at_command or at_time_us, not both");
     f.integer("at_command", fault.at_command, 1, 1'000'000'000);

@@ -16,6 +16,9 @@ const char* fault_name(FaultKind kind) {
     case FaultKind::medium_error: return "medium error";
     case FaultKind::write_protect: return "write protected";
     case FaultKind::not_ready: return "not ready";
+    case FaultKind::reselect_no_identify: return "reselection without IDENTIFY";
+    case FaultKind::reselect_wrong_lun: return "reselection with a wrong LUN";
+    case FaultKind::reselect_wrong_tag: return "reselection with a wrong tag";
     case FaultKind::transfer_error: return "transfer error";
     }
     return "fault";

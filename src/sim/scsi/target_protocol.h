@@ -117,6 +117,8 @@ private:
     bool queue_refuses();
     bool overlapped();
     void abort_commands(AbortScope scope);
+    void owe_reselection_messages(const Command& c);
+    int unused_tag(int own) const;
 
     void take_command_byte(uint8_t byte);
     void command_received();

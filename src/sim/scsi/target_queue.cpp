@@ -55,12 +55,31 @@ void TargetProtocol::reselected() {
     s_.tag = c.tag;
     s_.queue_message = c.queue_message;
     s_.initiator = c.initiator;
-    s_.owed.push_back({uint8_t(scsi_message::identify | c.lun)});
-    if (c.tag >= 0) s_.owed.push_back({scsi_message::simple_queue_tag, uint8_t(c.tag)});
+    s_.command = std::move(c);  // first: a reselect fault may be kept to its opcode or blocks
+    owe_reselection_messages(s_.command);
     if (setup_.restore_pointers) s_.owed.push_back({scsi_message::restore_pointers});
-    s_.command = std::move(c);
     s_.reselect_at = now() + setup_.reselect_delay_us;  // for the commands still out
     enter_next_phase();
+}
+
+// IDENTIFY and the tag of a tagged command, or what a reselect fault makes of them.
+void TargetProtocol::owe_reselection_messages(const Command& c) {
+    if (take_fault(FaultKind::reselect_no_identify) != nullptr) return;
+    uint8_t lun = c.lun;
+    if (take_fault(FaultKind::reselect_wrong_lun) != nullptr) lun = uint8_t((lun + 1) & 0x07);
+    s_.owed.push_back({uint8_t(scsi_message::identify | lun)});
+    int tag = c.tag;
+    if (take_fault(FaultKind::reselect_wrong_tag) != nullptr) tag = unused_tag(c.tag);
+    if (tag >= 0) s_.owed.push_back({scsi_message::simple_queue_tag, uint8_t(tag)});
+}
+
+// A tag neither this command nor any outstanding one carries.
+int TargetProtocol::unused_tag(int own) const {
+    for (int tag = 0; tag < 256; ++tag) {
+        auto used = [&](const Command& d) { return d.tag == tag; };
+        if (tag != own && std::none_of(s_.disconnected.begin(), s_.disconnected.end(), used)) return tag;
+    }
+    return (own + 1) & 0xFF;
 }
 
 void TargetProtocol::reselection_timed_out() { s_.reselect_at = now() + setup_.reselect_delay_us; }

@@ -16,7 +16,7 @@ enum class SdtrAnswer : uint8_t { agree, async, reject };
 enum class TagOrder : uint8_t { in_order, reversed };
 
 enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset, medium_error, write_protect, not_ready,
-                               transfer_error };
+                                 reselect_no_identify, reselect_wrong_lun, reselect_wrong_tag, transfer_error };
 
 // A fault armed from the target's Nth selection on (counting every selection of it
 // from 1, answered or not), or from a simulated time on. Busy and no-answer take the
@@ -25,10 +25,12 @@ enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset,
 // the next `times` commands but INQUIRY and REQUEST SENSE with CHECK CONDITION, NOT
 // READY, becoming ready (2/04/01); transfer-error ends the next `times` READs or WRITEs
 // that reach it in CHECK CONDITION, MEDIUM ERROR, after `after_blocks` good blocks;
-// medium-error and write-protect stay for good once armed. Any fault but busy and
-// no-answer (which answer the selection, before a command is known) can be kept to
-// commands with one opcode and/or touching a block range: it strikes only once such a
-// command's CDB is in.
+// medium-error and write-protect stay for good once armed; the reselect kinds spoil
+// the messages of the next `times` reselections (no IDENTIFY, IDENTIFY with a LUN the
+// command did not come with, a queue tag nobody sent), the command going on after
+// them. Any fault but busy and no-answer (which answer the selection, before a command
+// is known) can be kept to commands with one opcode and/or touching a block range: it
+// strikes only once such a command's CDB is in.
 struct FaultSetup {
     FaultKind kind = FaultKind::busy;
     uint32_t at_command = 1;
