@@ -59,6 +59,11 @@ at_time_us = 700
 phase = "MSG_IN"
 [[target.fault]]
 kind = "bus-reset"
+[[target.fault]]
+kind = "transfer-error"
+opcode = 0x2A
+lba = [10, 19]
+after_blocks = 3
 )", "dir/bus.toml", error);
     ASSERT_TRUE(bus) << error;
     const TargetSetup& t = bus->targets.at(0);
@@ -79,11 +84,20 @@ kind = "bus-reset"
     EXPECT_EQ(t.queue_depth, 2u);
     EXPECT_EQ(t.tag_order, TagOrder::reversed);
     EXPECT_TRUE(t.unit_attention);
-    ASSERT_EQ(t.faults.size(), 2u);
+    ASSERT_EQ(t.faults.size(), 3u);
     EXPECT_TRUE(t.faults[0].by_time);
     EXPECT_EQ(t.faults[0].at_time_us, 700u);
     EXPECT_EQ(t.faults[0].phase, ScsiPhase::message_in);
     EXPECT_EQ(t.faults[1].phase, ScsiPhase::command) << "a bus reset strikes at the command by default";
+    EXPECT_EQ(t.faults[0].opcode, -1) << "any opcode by default";
+    EXPECT_FALSE(t.faults[0].by_blocks);
+    const FaultSetup& kept = t.faults[2];
+    EXPECT_EQ(kept.kind, FaultKind::transfer_error);
+    EXPECT_EQ(kept.opcode, 0x2A);
+    EXPECT_TRUE(kept.by_blocks);
+    EXPECT_EQ(kept.first_lba, 10u);
+    EXPECT_EQ(kept.last_lba, 19u);
+    EXPECT_EQ(kept.after_blocks, 3u);
 }
 
 struct BadFile {
@@ -151,9 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
     BadFile{"FaultKindWord", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"fire\"\n",
             "4: target.fault.kind must be one of \"busy\", \"no-answer\", \"parity\", \"disconnect\", \"bus-reset\", "
             "\"medium-error\", \"write-protect\", \"not-ready\", \"reselect-no-identify\", \"reselect-wrong-lun\", "
-            "\"reselect-wrong-tag\" (not \"fire\")"},
+            "\"reselect-wrong-tag\", \"transfer-error\" (not \"fire\")"},
     BadFile{"FaultUnknownKey", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"busy\"\nwhen = 3\n",
-            "5: unknown key target.fault.when (target.fault takes kind, at_command, at_time_us, times, phase, byte, lba)"},
+            "5: unknown key target.fault.when (target.fault takes kind, at_command, at_time_us, times, phase, byte, lba, "
+            "opcode, after_blocks)"},
     BadFile{"FaultBothTriggers", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"busy\"\nat_command = 2\nat_time_us = 5\n",
             "6: target.fault takes at_command or at_time_us, not both"},
     BadFile{"FaultPhaseWord", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"parity\"\nphase = \"DATA\"\n",
@@ -164,7 +179,15 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBusFile, ::testing::Values(
     BadFile{"RangeBackwards", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"medium-error\"\nlba = [9, 3]\n",
             "5: target.fault.lba must be [first, last]: two block numbers, the first not above the last"},
     BadFile{"AtCommandZero", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"busy\"\nat_command = 0\n",
-            "5: target.fault.at_command must be a whole number from 1 to 1000000000"}),
+            "5: target.fault.at_command must be a whole number from 1 to 1000000000"},
+    BadFile{"OpcodeTooBig", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"not-ready\"\nopcode = 256\n",
+            "5: target.fault.opcode must be a whole number from 0 to 255"},
+    BadFile{"BusyKeptToAnOpcode", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"busy\"\nopcode = 0x28\n",
+            "3: a busy or no-answer target.fault answers the selection, before any command: opcode and lba cannot "
+            "keep it to one"},
+    BadFile{"NoAnswerKeptToBlocks", "[[target]]\nid = 0\n[[target.fault]]\nkind = \"no-answer\"\nlba = [1, 2]\n",
+            "3: a busy or no-answer target.fault answers the selection, before any command: opcode and lba cannot "
+            "keep it to one"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BusDescription, AFileThatCannotBeReadSaysSo) {

@@ -81,7 +81,8 @@ const std::initializer_list<std::pair<std::string_view, ScsiPhase>> phase_names 
     {"MSG_IN", ScsiPhase::message_in}};
 
 FaultSetup read_fault(const toml::table& t) {
-    Table f(t, "target.fault", {"kind", "at_command", "at_time_us", "times", "phase", "byte", "lba"});
+    Table f(t, "target.fault", {"kind", "at_command", "at_time_us", "times", "phase", "byte", "lba", "opcode",
+                                     "after_blocks"});
     FaultSetup fault;
     if (f.find("kind") == nullptr) refuse(t, "target.fault needs a kind");
     f.choice<FaultKind>("kind", fault.kind,
@@ -91,7 +92,8 @@ FaultSetup read_fault(const toml::table& t) {
                          {"not-ready", FaultKind::not_ready},
                          {"reselect-no-identify", FaultKind::reselect_no_identify},
                          {"reselect-wrong-lun", FaultKind::reselect_wrong_lun},
-                         {"reselect-wrong-tag", FaultKind::reselect_wrong_tag}});
+                         {"reselect-wrong-tag", FaultKind::reselect_wrong_tag},
+                         {"transfer-error", FaultKind::transfer_error}});
     if (f.find("at_command") != nullptr && f.find("at_time_us") != nullptr)
         refuse(*f.find("at_time_us"), "target.fault takes at_command or at_time_us, not both");
     f.integer("at_command", fault.at_command, 1, 1'000'000'000);
@@ -103,6 +105,8 @@ FaultSetup read_fault(const toml::table& t) {
     if (fault.kind == FaultKind::bus_reset) fault.phase = ScsiPhase::command;
     f.choice<ScsiPhase>("phase", fault.phase, phase_names);
     f.integer("byte", fault.byte, 1, 1'000'000'000);
+    f.integer("opcode", fault.opcode, 0, 255);
+    f.integer("after_blocks", fault.after_blocks, 0, 1'000'000'000);
     if (const toml::node* n = f.find("lba")) {
         const toml::array* range = n->as_array();
         auto bound = [&](size_t k) { return range != nullptr && range->size() > k ? (*range)[k].value_exact<int64_t>() : std::nullopt; };
@@ -112,9 +116,14 @@ FaultSetup read_fault(const toml::table& t) {
             refuse(*n, "target.fault.lba must be [first, last]: two block numbers, the first not above the last");
         fault.first_lba = uint64_t(*first);
         fault.last_lba = uint64_t(*last);
+        fault.by_blocks = fault.kind != FaultKind::medium_error;
     } else if (fault.kind == FaultKind::medium_error) {
         refuse(t, "a medium-error target.fault needs lba = [first, last]");
     }
+    bool at_selection = fault.kind == FaultKind::busy || fault.kind == FaultKind::no_answer;
+    if (at_selection && (fault.opcode >= 0 || fault.by_blocks))
+        refuse(t, "a busy or no-answer target.fault answers the selection, before any command: "
+                  "opcode and lba cannot keep it to one");
     return fault;
 }
 

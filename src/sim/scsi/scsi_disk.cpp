@@ -50,6 +50,7 @@ void ScsiDisk::execute() {
     const uint8_t op = c.cdb[0];
     bool lun_present = c.lun == 0;
     if (op != opcode::request_sense) clear_sense();  // any other command ends the last one's sense
+    note_block_range();
     if (!group_known(op)) return check_condition(sense_key::illegal_request, sense_code::invalid_command);
     if (c.cdb.back() & link_bit) return check_condition(sense_key::illegal_request, sense_code::invalid_field_in_cdb);
     if (op == opcode::inquiry) return inquiry(lun_present);
@@ -65,24 +66,39 @@ void ScsiDisk::execute() {
         return;
     }
 
-    const uint8_t* cdb = c.cdb.data();
     switch (op) {
     case opcode::test_unit_ready: break;
     case opcode::read_capacity10: read_capacity(); break;
     case opcode::mode_sense6: mode_sense(); break;
     case opcode::read6:
-    case opcode::write6: {
-        uint32_t lba = big_endian(cdb + 1, 3) & 0x1FFFFF;
-        uint32_t blocks = cdb[4] == 0 ? 256 : cdb[4];
-        start_block_transfer(lba, blocks, op == opcode::read6);
-        break;
-    }
     case opcode::read10:
+    case opcode::write6:
     case opcode::write10:
-        start_block_transfer(big_endian(cdb + 2, 4), big_endian(cdb + 7, 2), op == opcode::read10);
+        start_block_transfer(c.first_lba, c.total_blocks, op == opcode::read6 || op == opcode::read10);
         break;
     default: check_condition(sense_key::illegal_request, sense_code::invalid_command); break;
     }
+}
+
+// The blocks a READ or WRITE names, known before any fault kept to a block range is
+// looked at.
+void ScsiDisk::note_block_range() {
+    Command& c = s_.command;
+    const uint8_t* cdb = c.cdb.data();
+    switch (cdb[0]) {
+    case opcode::read6:
+    case opcode::write6:
+        c.first_lba = big_endian(cdb + 1, 3) & 0x1FFFFF;
+        c.total_blocks = cdb[4] == 0 ? 256 : cdb[4];
+        break;
+    case opcode::read10:
+    case opcode::write10:
+        c.first_lba = big_endian(cdb + 2, 4);
+        c.total_blocks = big_endian(cdb + 7, 2);
+        break;
+    default: return;
+    }
+    c.addresses_blocks = true;
 }
 
 // Data for the initiator, cut to its allocation length; none at all goes straight to
@@ -195,11 +211,12 @@ void ScsiDisk::start_block_transfer(uint64_t lba, uint64_t blocks, bool reading)
 }
 
 // The next block of a READ; a block the medium cannot give (or a medium-error fault
-// covers) ends the command in CHECK CONDITION, naming the block.
+// covers, or a transfer-error fault strikes at) ends the command in CHECK CONDITION, naming the block.
 bool ScsiDisk::load_next_block(std::vector<uint8_t>& out) {
     Command& c = s_.command;
     out.assign(storage_->block_length(), 0);
-    bool bad = c.blocks == 0 || fault_covers(FaultKind::medium_error, c.lba, 1);
+    bool bad = c.blocks == 0 || fault_covers(FaultKind::medium_error, c.lba, 1) ||
+               take_fault(FaultKind::transfer_error) != nullptr;
     if (bad || !storage_->read_block(c.lba, out.data())) {
         out.clear();
         medium_error(sense_code::read_error, c.lba);
@@ -214,7 +231,8 @@ bool ScsiDisk::load_next_block(std::vector<uint8_t>& out) {
 // there before STATUS can report GOOD.
 bool ScsiDisk::store_block(const uint8_t* block) {
     Command& c = s_.command;
-    if (fault_covers(FaultKind::medium_error, c.lba, 1) || !write_medium(c.lba, block)) {
+    if (fault_covers(FaultKind::medium_error, c.lba, 1) || take_fault(FaultKind::transfer_error) != nullptr ||
+        !write_medium(c.lba, block)) {
         medium_error(sense_code::write_error, c.lba);
         return false;
     }

@@ -15,7 +15,8 @@
 //   - A READ or WRITE moves the blocks before the first bad one (a medium-error fault's,
 //     or one the storage cannot read or write), then ends in CHECK CONDITION, MEDIUM
 //     ERROR (3/11/00 reading, 3/0C/00 writing), the bad block in the sense data's
-//     information field (VALID set). A failing medium is never GOOD.
+//     information field (VALID set). A failing medium is never GOOD. A transfer-error
+//     fault ends a READ or WRITE the same way after its good blocks.
 //   - A write-protect fault or a read-only disk sets MODE SENSE's WP bit.
 //
 // Every block written reaches the storage through `write_medium`, so a snapshot of the
@@ -51,6 +52,7 @@ private:
     void medium_error(uint8_t code, uint64_t lba);
     void clear_sense();
     void send_data(std::vector<uint8_t> bytes, uint32_t allocation_length);
+    void note_block_range();
     void start_block_transfer(uint64_t lba, uint64_t blocks, bool reading);
     void inquiry(bool lun_present);
     void request_sense(bool lun_present);

@@ -19,6 +19,7 @@ const char* fault_name(FaultKind kind) {
     case FaultKind::reselect_no_identify: return "reselection without IDENTIFY";
     case FaultKind::reselect_wrong_lun: return "reselection with a wrong LUN";
     case FaultKind::reselect_wrong_tag: return "reselection with a wrong tag";
+    case FaultKind::transfer_error: return "transfer error";
     }
     return "fault";
 }
@@ -374,6 +375,17 @@ bool TargetProtocol::fault_armed(size_t index) const {
     return f.by_time ? now() >= f.at_time_us : s_.selections >= f.at_command;
 }
 
+// A fault kept to an opcode or a block range fits only a command whose CDB is in.
+bool TargetProtocol::fault_fits_command(const FaultSetup& f) const {
+    if (f.opcode < 0 && !f.by_blocks) return true;
+    const Command& c = s_.command;
+    if (c.stage == Stage::command || c.cdb.empty()) return false;
+    if (f.opcode >= 0 && c.cdb[0] != f.opcode) return false;
+    if (!f.by_blocks) return true;
+    return c.addresses_blocks && c.total_blocks > 0 && c.first_lba <= f.last_lba &&
+           f.first_lba < c.first_lba + c.total_blocks;
+}
+
 // Takes one strike of a fault of this kind (and phase, for the phase faults) when one
 // is armed and not used up.
 const FaultSetup* TargetProtocol::take_fault(FaultKind kind, ScsiPhase phase) {
@@ -381,7 +393,8 @@ const FaultSetup* TargetProtocol::take_fault(FaultKind kind, ScsiPhase phase) {
     for (size_t k = 0; k < setup_.faults.size(); ++k) {
         const FaultSetup& f = setup_.faults[k];
         if (f.kind != kind || (phased && f.phase != phase)) continue;
-        if (s_.fault_uses[k] >= f.times || !fault_armed(k)) continue;
+        if (s_.fault_uses[k] >= f.times || !fault_armed(k) || !fault_fits_command(f)) continue;
+        if (kind == FaultKind::transfer_error && s_.command.lba - s_.command.first_lba != f.after_blocks) continue;
         ++s_.fault_uses[k];
         if (bus_ != nullptr) bus_->report_fault(id_, fault_name(kind));
         return &f;
@@ -392,7 +405,7 @@ const FaultSetup* TargetProtocol::take_fault(FaultKind kind, ScsiPhase phase) {
 bool TargetProtocol::fault_covers(FaultKind kind, uint64_t lba, uint64_t blocks) const {
     for (size_t k = 0; k < setup_.faults.size(); ++k) {
         const FaultSetup& f = setup_.faults[k];
-        if (f.kind != kind || !fault_armed(k)) continue;
+        if (f.kind != kind || !fault_armed(k) || !fault_fits_command(f)) continue;
         if (kind == FaultKind::write_protect) return true;
         if (blocks > 0 && lba <= f.last_lba && f.first_lba < lba + blocks) return true;
     }

@@ -129,6 +129,7 @@ private:
     void owe_disconnect();
 
     bool fault_armed(size_t index) const;
+    bool fault_fits_command(const FaultSetup& f) const;
     bool parity_on_byte() const { return s_.req && s_.parity_byte == s_.phase_byte + 1; }
     uint64_t now() const;
 

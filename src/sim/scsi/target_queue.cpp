@@ -55,9 +55,9 @@ void TargetProtocol::reselected() {
     s_.tag = c.tag;
     s_.queue_message = c.queue_message;
     s_.initiator = c.initiator;
-    owe_reselection_messages(c);
+    s_.command = std::move(c);  // first: a reselect fault may be kept to its opcode or blocks
+    owe_reselection_messages(s_.command);
     if (setup_.restore_pointers) s_.owed.push_back({scsi_message::restore_pointers});
-    s_.command = std::move(c);
     s_.reselect_at = now() + setup_.reselect_delay_us;  // for the commands still out
     enter_next_phase();
 }

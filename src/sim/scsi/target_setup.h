@@ -16,17 +16,21 @@ enum class SdtrAnswer : uint8_t { agree, async, reject };
 enum class TagOrder : uint8_t { in_order, reversed };
 
 enum class FaultKind : uint8_t { busy, no_answer, parity, disconnect, bus_reset, medium_error, write_protect, not_ready,
-                                 reselect_no_identify, reselect_wrong_lun, reselect_wrong_tag };
+                                 reselect_no_identify, reselect_wrong_lun, reselect_wrong_tag, transfer_error };
 
 // A fault armed from the target's Nth selection on (counting every selection of it
 // from 1, answered or not), or from a simulated time on. Busy and no-answer take the
 // next `times` selections; parity, disconnect and bus-reset strike `times` times, each
 // as `phase` begins (parity on its `byte`th byte, counting from 1); not-ready answers
 // the next `times` commands but INQUIRY and REQUEST SENSE with CHECK CONDITION, NOT
-// READY, becoming ready (2/04/01); medium-error and write-protect stay for good once
-// armed; the reselect kinds spoil the messages of the next `times` reselections (no
-// IDENTIFY, IDENTIFY with a LUN the command did not come with, a queue tag nobody
-// sent), the command going on after them.
+// READY, becoming ready (2/04/01); transfer-error ends the next `times` READs or WRITEs
+// that reach it in CHECK CONDITION, MEDIUM ERROR, after `after_blocks` good blocks;
+// medium-error and write-protect stay for good once armed; the reselect kinds spoil
+// the messages of the next `times` reselections (no IDENTIFY, IDENTIFY with a LUN the
+// command did not come with, a queue tag nobody sent), the command going on after
+// them. Any fault but busy and no-answer (which answer the selection, before a command
+// is known) can be kept to commands with one opcode and/or touching a block range: it
+// strikes only once such a command's CDB is in.
 struct FaultSetup {
     FaultKind kind = FaultKind::busy;
     uint32_t at_command = 1;
@@ -35,7 +39,11 @@ struct FaultSetup {
     uint32_t times = 1;
     ScsiPhase phase = ScsiPhase::data_in;
     uint32_t byte = 1;           // parity: the byte of the phase that goes bad
-    uint64_t first_lba = 0, last_lba = 0;  // medium-error: the blocks that fail, inclusive
+    uint64_t first_lba = 0, last_lba = 0;  // medium-error: the blocks that fail, inclusive;
+                                           // others with by_blocks: the commands' blocks
+    bool by_blocks = false;      // only commands touching first_lba..last_lba
+    int16_t opcode = -1;         // only commands with this opcode; -1: any
+    uint32_t after_blocks = 0;   // transfer-error: the good blocks before it strikes
 };
 
 struct TargetSetup {

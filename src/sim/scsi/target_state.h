@@ -54,6 +54,7 @@ struct TargetCommand {
     std::vector<uint8_t> data;   // the next DATA IN bytes, ready for the phase
     bool block_transfer = false;
     bool medium_access = false;  // a READ or WRITE that moves blocks
+    bool addresses_blocks = false;  // a READ or WRITE: first_lba and total_blocks are its range
     uint64_t lba = 0;            // next block of a READ or WRITE
     uint64_t blocks = 0;         // READ: blocks to load after `data`; WRITE: blocks still to come
     uint64_t first_lba = 0, total_blocks = 0;  // the whole transfer
