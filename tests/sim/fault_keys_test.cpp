@@ -32,8 +32,9 @@ Bytes pattern(uint32_t first_block, uint32_t blocks) {
 
 class FaultKeys : public ::testing::Test {
 protected:
-    ScsiDisk& add(const FaultSetup& fault) {
+    ScsiDisk& add(const FaultSetup& fault, DisconnectWhen disconnect = DisconnectWhen::never) {
         TargetSetup setup;
+        setup.disconnect = disconnect;
         setup.faults.push_back(fault);
         disk = std::make_unique<ScsiDisk>(std::make_unique<MemoryDisk>(64), setup);
         bus.attach(setup.id, *disk);
@@ -184,6 +185,24 @@ TEST_F(FaultKeys, AWriteProtectKeptToARangeGuardsThoseBlocks) {
     EXPECT_EQ(initiator.run(0, {}, write10(7, 2), Bytes(2 * 512, 0xEE)).status, check);
     EXPECT_EQ(sense()[2], sense_key::data_protect);
     EXPECT_EQ(block(8), pattern(8, 1));
+}
+
+// A reselect fault sees the command it reselects for.
+TEST_F(FaultKeys, AReselectFaultKeptToWritesSparesAReadsReselection) {
+    FaultSetup f;
+    f.kind = FaultKind::reselect_no_identify;
+    f.opcode = write10_op;
+    add(f, DisconnectWhen::after_command);
+    Bytes data(512, 0xEE);
+    auto reselection_messages = [&](const Bytes& cdb) {
+        Transcript t = initiator.run(0, {0xC0}, cdb, data);
+        EXPECT_TRUE(t.bus_free && t.status.empty()) << "disconnected";
+        bus.advance_to(bus.next_event_time());
+        EXPECT_TRUE(bus.reselecting() && bus.answer_reselection());
+        return initiator.follow({}, {}, data).message_in;
+    };
+    EXPECT_EQ(reselection_messages(read10(0, 1)).at(0), 0x80) << "IDENTIFY";
+    EXPECT_NE(reselection_messages(write10(0, 1)).at(0), 0x80) << "no IDENTIFY";
 }
 
 } // namespace
