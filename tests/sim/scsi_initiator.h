@@ -25,6 +25,16 @@ struct Transcript {
 std::vector<uint8_t> ten_byte_command(uint8_t opcode, uint32_t lba, uint16_t blocks);
 std::vector<uint8_t> read10(uint32_t lba, uint16_t blocks);
 std::vector<uint8_t> write10(uint32_t lba, uint16_t blocks);
+inline const std::vector<uint8_t> test_unit_ready = {0x00, 0, 0, 0, 0, 0};
+inline const std::vector<uint8_t> request_sense = {0x03, 0, 0, 0, 18, 0};
+
+// Blocks whose bytes differ from block to block and within one, so a block moved to the
+// wrong place or cut short shows.
+inline std::vector<uint8_t> pattern(uint32_t first_block, uint32_t blocks) {
+    std::vector<uint8_t> bytes(size_t(blocks) * 512);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(first_block * 7 + k / 512 + k % 251);
+    return bytes;
+}
 
 class TestInitiator {
 public:

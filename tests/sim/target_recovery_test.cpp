@@ -18,6 +18,9 @@ namespace {
 using test::read10;
 using test::TestInitiator;
 using test::Transcript;
+using test::pattern;
+using test::request_sense;
+using test::test_unit_ready;
 using test::write10;
 using Bytes = std::vector<uint8_t>;
 using P = ScsiPhase;
@@ -27,14 +30,7 @@ constexpr uint8_t initiator_detected_error = 0x05, message_parity_error = 0x09, 
                   clear_queue = 0x0E;
 constexpr uint8_t aborted_command = 0x0B;
 
-const Bytes test_unit_ready = {0x00, 0, 0, 0, 0, 0};
-const Bytes request_sense = {0x03, 0, 0, 0, 18, 0};
 
-Bytes pattern(uint32_t first_block, uint32_t blocks) {
-    Bytes bytes(size_t(blocks) * 512);
-    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = uint8_t(first_block * 7 + k / 512 + k % 251);
-    return bytes;
-}
 
 class Recovery : public ::testing::Test {
 protected:
