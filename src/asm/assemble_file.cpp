@@ -1,6 +1,5 @@
 // The tool's file work: the source read whole, the diagnostics in the compiler's form,
 // and every output written only whole.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +7,7 @@
 
 #include "asm/assembler.h"
 #include "asm/driver_header.h"
+#include "platform/bounded_read.h"
 #include "platform/dos.h"
 
 namespace zintu::assembler {
@@ -21,8 +21,7 @@ enum class Read { whole, unreadable, not_regular, too_large };
 
 // The whole of a regular file, up to largest_source.
 Read read_whole_file(const std::string& name, std::string& text) {
-    struct stat st;
-    if (::stat(find_file_name(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Read::not_regular;
+    if (names_a_non_regular_file(find_file_name(name))) return Read::not_regular;
     FileHandle file = open_for_reading(name);
     if (file == nullptr) return Read::unreadable;
     char block[1 << 16];

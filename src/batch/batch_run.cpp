@@ -1,6 +1,5 @@
 #include "batch/batch_run.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string_view>
@@ -58,12 +57,8 @@ void print_register_file_report(const char* text) {
     if (report_stream != nullptr) std::fprintf(report_stream, "zintu-run: %s\n", text);
 }
 
-// A name that stands for something other than a file's bytes (a folder, a device, a
-// FIFO) is refused before the loader would wait on it or call it missing.
-bool names_a_non_file(const std::string& name) {
-    struct stat st;
-    return ::stat(find_file_name(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
+// A folder, a device or a FIFO is refused before the loader would wait on it or call it missing.
+bool names_a_non_file(const std::string& name) { return names_a_non_regular_file(find_file_name(name)); }
 
 void problem(BatchResult& result, std::FILE* err, const std::string& line) {
     result.problems.push_back(line);

@@ -51,6 +51,11 @@ std::string regular_file_problem(const std::string& name) {
     return why;
 }
 
+bool names_a_non_regular_file(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 std::string read_bounded_file(const std::string& name, size_t limit, std::string& text) {
     std::string why;
     int fd = open_regular_file(name, why);

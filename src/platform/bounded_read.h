@@ -20,6 +20,10 @@ int open_regular_file(const std::string& name, std::string& why);
 // file or directory", "not a regular file"); empty when it can. Never waits on a FIFO.
 std::string regular_file_problem(const std::string& name);
 
+// Whether a name stands for something there that is no regular file (a folder, a device,
+// a FIFO): what must be refused before anything would wait on it or call it missing.
+bool names_a_non_regular_file(const std::string& name);
+
 // The whole file into `text`; empty when all of it was read, else why not ("not a
 // regular file", "larger than 16 MiB", the system's words for an error).
 std::string read_bounded_file(const std::string& name, size_t limit, std::string& text);

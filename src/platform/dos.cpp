@@ -108,8 +108,7 @@ SafeFileWriter::SafeFileWriter(const std::string& name, NameMatch match) {
         return;
     }
     std::string found = match == NameMatch::exact ? name : find_file_name(name);
-    struct stat st;
-    if (::stat(found.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {  // a folder, a device, a FIFO: never opened
+    if (names_a_non_regular_file(found)) {  // a folder, a device, a FIFO: never opened
         failure_ = not_regular_text;
         return;
     }
